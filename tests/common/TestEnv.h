@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// Gives a test its own registry folder, PDF folder, program folder and working folder,
+// and puts the previous ones back when it ends. Nothing touches the user's settings.
+class TestEnv
+{
+public:
+    TestEnv();
+    ~TestEnv();
+    TestEnv(const TestEnv &) = delete;
+    TestEnv &operator=(const TestEnv &) = delete;
+
+    QString Root() const { return m_dir.path(); }
+    QString RegistryDir() const { return m_dir.path() + QStringLiteral("/registry"); }
+    QString PdfDir() const { return m_dir.path() + QStringLiteral("/pdf"); }
+    // The folder the program appears to run from (URLCFG.TXT and the logo go here).
+    QString ProgramDir() const { return m_dir.path() + QStringLiteral("/program"); }
+    // The current folder during the test (button pictures and loginlog.txt go here).
+    QString WorkDir() const { return m_dir.path() + QStringLiteral("/work"); }
+
+    // Writes a file into the program folder.
+    void WriteProgramFile(const QString &name, const QByteArray &content) const;
+    // Copies the button pictures and the logo from assets/ into the work and program folders.
+    void InstallPictures() const;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldRegistry, m_oldPdf;
+    QString m_oldCwd;
+};
+
+// The source tree's assets folder.
+QString AssetsDir();
