@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QColor>
+
+// Colours are stored as the original 0x00BBGGRR integers.
+inline QColor ColorFromTColor(int c)
+{
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+inline int TColorFromColor(const QColor &c)
+{
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
