@@ -50,7 +50,7 @@ QString RegistryFolder()
     if (!dir.isEmpty())
         return dir;
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-            + QStringLiteral("/stakora");
+        + QStringLiteral("/stakora");
 }
 
 QString PdfFolder()
@@ -59,7 +59,7 @@ QString PdfFolder()
     if (!dir.isEmpty())
         return dir;
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-            + QStringLiteral("/stakora/receipts");
+        + QStringLiteral("/stakora/receipts");
 }
 
 } // namespace AppPaths

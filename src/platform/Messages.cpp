@@ -20,8 +20,9 @@ QWidget *dialogParent()
 }
 QString title()
 {
-    return QApplication::applicationDisplayName().isEmpty() ? QStringLiteral("Stakora")
-                                                            : QApplication::applicationDisplayName();
+    return QApplication::applicationDisplayName().isEmpty()
+        ? QStringLiteral("Stakora")
+        : QApplication::applicationDisplayName();
 }
 } // namespace
 
@@ -87,7 +88,7 @@ bool Confirm(const QString &text)
         return g_recorder->nextAnswer();
     }
     return QMessageBox::question(dialogParent(), title(), text, QMessageBox::Yes | QMessageBox::No)
-            == QMessageBox::Yes;
+        == QMessageBox::Yes;
 }
 
 void Beep()

@@ -79,7 +79,7 @@ Store openStore(HKEY root, bool forWrite)
         QDir().mkpath(folder);
 
     const QString name = QStringLiteral("stakora-registry:") + file
-            + (s.writable ? QString() : QStringLiteral(":ro"));
+        + (s.writable ? QString() : QStringLiteral(":ro"));
     if (connections().contains(file) && connections().value(file) != name) {
         QSqlDatabase::removeDatabase(connections().value(file));
         connections().remove(file);
@@ -93,7 +93,7 @@ Store openStore(HKEY root, bool forWrite)
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         if (!db.open())
             throw ERegistryException(QStringLiteral("Cannot open the settings store %1: %2")
-                                             .arg(file, db.lastError().text()));
+                                         .arg(file, db.lastError().text()));
         if (s.writable) {
             QSqlQuery q(db);
             q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
@@ -117,7 +117,8 @@ QSqlQuery run(const Store &s, const QString &sql, const QVariantList &binds = {}
     for (const QVariant &v : binds)
         q.addBindValue(v);
     if (!q.exec())
-        throw ERegistryException(QStringLiteral("Settings store failed: %1").arg(q.lastError().text()));
+        throw ERegistryException(
+            QStringLiteral("Settings store failed: %1").arg(q.lastError().text()));
     return q;
 }
 
@@ -262,8 +263,9 @@ void TRegistry::MoveKey(const QString &oldName, const QString &newName, bool del
     auto rebase = [&](const QString &p) { return to + p.mid(from.size()); };
     s.db.transaction();
     try {
-        QSqlQuery keys = run(s, QStringLiteral("SELECT path FROM keys WHERE lpath = ? OR substr(lpath, 1, ?) = ?"),
-                             {lfrom, int(lfrom.size()) + 1, lfrom + QLatin1Char('\\')});
+        QSqlQuery keys = run(
+            s, QStringLiteral("SELECT path FROM keys WHERE lpath = ? OR substr(lpath, 1, ?) = ?"),
+            {lfrom, int(lfrom.size()) + 1, lfrom + QLatin1Char('\\')});
         QStringList paths;
         while (keys.next())
             paths << keys.value(0).toString();
@@ -274,14 +276,17 @@ void TRegistry::MoveKey(const QString &oldName, const QString &newName, bool del
                     {q.toLower(), q});
                 q = parentOf(q);
             }
-            QSqlQuery vals = run(s, QStringLiteral("SELECT lname, name, type, data FROM vals WHERE lpath = ?"),
-                                 {p.toLower()});
+            QSqlQuery vals
+                = run(s, QStringLiteral("SELECT lname, name, type, data FROM vals WHERE lpath = ?"),
+                      {p.toLower()});
             QList<QVariantList> rows;
             while (vals.next())
-                rows.append({rebase(p).toLower(), vals.value(0), vals.value(1), vals.value(2), vals.value(3)});
+                rows.append({rebase(p).toLower(), vals.value(0), vals.value(1), vals.value(2),
+                             vals.value(3)});
             for (const QVariantList &r : rows)
-                run(s, QStringLiteral("INSERT OR REPLACE INTO vals (lpath, lname, name, type, data) "
-                                      "VALUES (?, ?, ?, ?, ?)"),
+                run(s,
+                    QStringLiteral("INSERT OR REPLACE INTO vals (lpath, lname, name, type, data) "
+                                   "VALUES (?, ?, ?, ?, ?)"),
                     r);
         }
         if (deleteOld) {
@@ -351,8 +356,9 @@ QString TRegistry::ReadString(const QString &name)
     Store s = openStore(RootKey, false);
     if (!s.exists)
         return QString();
-    QSqlQuery q = run(s, QStringLiteral("SELECT type, data FROM vals WHERE lpath = ? AND lname = ?"),
-                      {m_current.toLower(), name.toLower()});
+    QSqlQuery q
+        = run(s, QStringLiteral("SELECT type, data FROM vals WHERE lpath = ? AND lname = ?"),
+              {m_current.toLower(), name.toLower()});
     if (!q.next())
         return QString();
     if (q.value(0).toInt() != TypeString)
@@ -364,8 +370,9 @@ int TRegistry::ReadInteger(const QString &name)
 {
     Store s = openStore(RootKey, false);
     if (s.exists) {
-        QSqlQuery q = run(s, QStringLiteral("SELECT type, data FROM vals WHERE lpath = ? AND lname = ?"),
-                          {m_current.toLower(), name.toLower()});
+        QSqlQuery q
+            = run(s, QStringLiteral("SELECT type, data FROM vals WHERE lpath = ? AND lname = ?"),
+                  {m_current.toLower(), name.toLower()});
         if (q.next() && q.value(0).toInt() == TypeInteger)
             return q.value(1).toInt();
     }
@@ -384,7 +391,9 @@ void TRegistry::write(const QString &name, int type, const QVariant &data)
     Store s = openStore(RootKey, true);
     if (!m_current.isEmpty() && !keyExistsAbs(m_current))
         createAbs(m_current);
-    run(s, QStringLiteral("INSERT OR REPLACE INTO vals (lpath, lname, name, type, data) VALUES (?, ?, ?, ?, ?)"),
+    run(s,
+        QStringLiteral(
+            "INSERT OR REPLACE INTO vals (lpath, lname, name, type, data) VALUES (?, ?, ?, ?, ?)"),
         {m_current.toLower(), name.toLower(), name, type, data});
 }
 

@@ -47,5 +47,6 @@ void TestEnv::InstallPictures() const
     for (const char *name : {"BtnBlank1.jpg", "BtnBlank2.jpg"})
         QFile::copy(AssetsDir() + QLatin1Char('/') + QLatin1String(name),
                     WorkDir() + QLatin1Char('/') + QLatin1String(name));
-    QFile::copy(AssetsDir() + QStringLiteral("/Logo01.jpg"), ProgramDir() + QStringLiteral("/Logo01.jpg"));
+    QFile::copy(AssetsDir() + QStringLiteral("/Logo01.jpg"),
+                ProgramDir() + QStringLiteral("/Logo01.jpg"));
 }

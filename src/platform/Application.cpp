@@ -1,0 +1,41 @@
+#include "Application.h"
+
+#include "Messages.h"
+
+#include <QLoggingCategory>
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcApp, "stakora.app")
+
+namespace {
+int g_quitPosted = 0;
+}
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) { }
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        qCWarning(lcApp) << "exception in an event handler:" << e.what();
+        Messages::ShowException(e);
+    } catch (...) {
+        qCWarning(lcApp) << "unknown exception in an event handler";
+        Messages::ShowError(QStringLiteral("Unknown error"));
+    }
+    return false;
+}
+
+void PostQuitMessage()
+{
+    ++g_quitPosted;
+    qCInfo(lcApp) << "quit posted";
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+int QuitMessagesPosted()
+{
+    return g_quitPosted;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QApplication>
+
+// The application object: an exception that escapes an event handler is shown the way the
+// original framework's default handler showed it, and the program keeps running.
+class TApplication : public QApplication
+{
+public:
+    TApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};
+
+// Posts a quit message: the message loop ends when it reaches it, also when it is posted
+// before the loop runs. Nothing is closed, so no window sees a close event.
+void PostQuitMessage();
+// How many quit messages were posted in this process (tests read it).
+int QuitMessagesPosted();

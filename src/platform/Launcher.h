@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// Starts another program by path without waiting for it (the original WinExec).
+namespace Launcher {
+
+// Returns whether the program was started.
+bool StartProgram(const QString &path);
+// Tests replace the start with a hook that records the path; an empty hook restores it.
+void SetHook(std::function<bool(const QString &)> hook);
+
+} // namespace Launcher
