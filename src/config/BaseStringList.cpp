@@ -1,0 +1,113 @@
+#include "BaseStringList.h"
+
+#include "platform/AppPaths.h"
+#include "platform/Convert.h"
+#include "platform/Exceptions.h"
+
+#include <QLocale>
+#include <charconv>
+#include <cmath>
+
+TBaseStringList::TBaseStringList()
+{
+    SetBaseFolder(QString());
+}
+
+QString TBaseStringList::SetBaseFolder(const QString &sub)
+{
+    KeyboardProgram = QStringLiteral("osk.exe");
+    ExeFileName = AppPaths::ExeFileName();
+    BaseFolder = AppPaths::ExeFolder();
+    if (!sub.isEmpty())
+        BaseFolder += sub + QLatin1Char('/');
+    return BaseFolder;
+}
+
+QString TBaseStringList::VarName(const QString &name, int i, int j)
+{
+    if (i == 0)
+        return name;
+    QString out = name + QLatin1Char('_') + QString::number(i);
+    if (j != 0)
+        out += QLatin1Char('_') + QString::number(j);
+    return out;
+}
+
+QString TBaseStringList::GetVar(const QString &name, int i, int j) const
+{
+    const QString var = VarName(name, i, j);
+    const QString value = Values(var);
+    if (value.isEmpty())
+        throw Exception(QStringLiteral("Error reading variable ") + var);
+    return value;
+}
+
+int TBaseStringList::GetIntVar(const QString &name, int i, int j) const
+{
+    return StrToInt(GetVar(name, i, j));
+}
+
+double TBaseStringList::GetFloatVar(const QString &name, int i, int j) const
+{
+    return ParseDecimal(GetVar(name, i, j));
+}
+
+namespace {
+
+double finiteOrZero(double v)
+{
+    return std::isfinite(v) ? v : 0.0;
+}
+
+// The locale's conversion without group separators: on a comma locale "1.500" must not
+// read as fifteen hundred.
+bool localeToDouble(const QString &text, double &out)
+{
+    QLocale loc;
+    loc.setNumberOptions(loc.numberOptions() | QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double v = loc.toDouble(text, &ok);
+    if (ok && std::isfinite(v)) {
+        out = v;
+        return true;
+    }
+    return false;
+}
+
+// Point as decimal separator whatever the process locale is; takes the longest leading
+// number, like sscanf "%lf" in the C locale.
+double pointToDouble(const QString &text)
+{
+    const QByteArray bytes = text.toLatin1();
+    const char *first = bytes.constData();
+    const char *last = first + bytes.size();
+    if (first != last && *first == '+')
+        ++first; // from_chars takes no plus sign
+    double v = 0.0;
+    const auto res = std::from_chars(first, last, v, std::chars_format::general);
+    if (res.ec != std::errc())
+        return 0.0;
+    return finiteOrZero(v);
+}
+
+} // namespace
+
+double ParseDecimal(const QString &text)
+{
+    double v = 0.0;
+    if (localeToDouble(text, v))
+        return v;
+
+    // a sign may lead, so that "-12.50" is not read as 0 on a comma locale
+    int start = 0;
+    if (!text.isEmpty() && (text.at(0) == QLatin1Char('-') || text.at(0) == QLatin1Char('+')))
+        start = 1;
+    int p = start;
+    while (p < text.size() && text.at(p) >= QLatin1Char('0') && text.at(p) <= QLatin1Char('9'))
+        ++p;
+    if (p < text.size() && text.at(p) == QLatin1Char('.'))
+        return pointToDouble(text);
+    if (p > start && localeToDouble(text.left(p), v))
+        return v;
+    return 0.0;
+}
