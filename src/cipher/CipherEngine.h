@@ -35,6 +35,9 @@ public:
     // Enciphers a data block prepared by the caller (its own segments, runs included).
     QByteArray EncipherDataBlock(const unsigned char dataBlock[112]);
 
+    // Raises ECipherError with the step's text, the module and the line of that step.
+    [[noreturn]] static void Fail(const char *stepText, int line);
+
     // Fixes the random draws, so tests can reproduce a block.
     void Seed(quint32 seed);
 
