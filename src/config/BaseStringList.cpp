@@ -92,8 +92,9 @@ double pointToDouble(const QString &text)
 
 } // namespace
 
-double ParseDecimal(const QString &text)
+double ParseDecimal(const QString &input)
 {
+    const QString text = input.trimmed();
     double v = 0.0;
     if (localeToDouble(text, v))
         return v;
