@@ -35,10 +35,21 @@ QString TBaseStringList::VarName(const QString &name, int i, int j)
 
 QString TBaseStringList::GetVar(const QString &name, int i, int j) const
 {
-    const QString var = VarName(name, i, j);
-    const QString value = Values(var);
+    // The lookup folds case anyway; a name whose ASCII letters are already lower case
+    // spares it a copy (other letters are left to the lookup's own folding).
+    QString key;
+    key.reserve(name.size() + 24);
+    for (const QChar c : name)
+        key += (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ? QChar(c.unicode() + 32) : c;
+    if (i != 0) {
+        key += QLatin1Char('_') + QString::number(i);
+        if (j != 0)
+            key += QLatin1Char('_') + QString::number(j);
+    }
+    const int index = IndexOfName(key);
+    const QString value = index < 0 ? QString() : ValueFromIndex(index);
     if (value.isEmpty())
-        throw Exception(QStringLiteral("Error reading variable ") + var);
+        throw Exception(QStringLiteral("Error reading variable ") + VarName(name, i, j));
     return value;
 }
 
@@ -90,11 +101,35 @@ double pointToDouble(const QString &text)
     return finiteOrZero(v);
 }
 
+// [-]digits[.digits]: every locale reads it as the point conversion does (the locale's
+// own conversion or, failing that, the point fallback), so it can skip the locale.
+bool isPlainPointNumber(const QString &text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    if (i < n && text.at(i) == QLatin1Char('-'))
+        ++i;
+    qsizetype digits = 0;
+    bool point = false;
+    for (; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= u'0' && c <= u'9')
+            ++digits;
+        else if (c == u'.' && !point && digits > 0)
+            point = true;
+        else
+            return false;
+    }
+    return digits > 0 && text.back() != QLatin1Char('.');
+}
+
 } // namespace
 
 double ParseDecimal(const QString &input)
 {
     const QString text = input.trimmed();
+    if (isPlainPointNumber(text))
+        return pointToDouble(text);
     double v = 0.0;
     if (localeToDouble(text, v))
         return v;

@@ -52,6 +52,8 @@ TEST(GetVar, ValueNamesIgnoreCase)
     const TBaseStringList reply = replyOf("odds_3=2.5\nOdds_3=second\n");
     EXPECT_EQ(reply.GetVar("ODDS", 3), "2.5"); // the first matching line wins
     EXPECT_DOUBLE_EQ(reply.GetFloatVar("ODDS", 3), 2.5);
+    const TBaseStringList accented = replyOf("ÄQUOTE_1=x\n");
+    EXPECT_EQ(accented.GetVar("äquote", 1), "x");
 }
 
 TEST(GetVar, MissingOrEmptyValueRaisesWithTheValueName)
