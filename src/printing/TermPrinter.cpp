@@ -1,0 +1,255 @@
+#include "TermPrinter.h"
+
+#include "config/RegistrySettings.h"
+#include "platform/Exceptions.h"
+#include "platform/Messages.h"
+
+#include <QImageReader>
+#include <algorithm>
+
+namespace {
+
+const QString AverageSample
+    = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+
+} // namespace
+
+TTermPrinter::TTermPrinter(TRegistryTermApp *settings)
+    : TTermPrinter(settings != nullptr && settings->IsTillRollPrinter)
+{
+}
+
+TTermPrinter::TTermPrinter(bool tillRoll)
+    : TillRoll(tillRoll), Printer(::Printer()), PageWidth(Printer->PageWidth()),
+      PageHeight(Printer->PageHeight())
+{
+}
+
+TTermPrinter::~TTermPrinter()
+{
+    if (!Printer->Printing())
+        return;
+    try {
+        Printer->EndDoc();
+    } catch (const std::exception &e) {
+        // a destructor cannot pass it on; the operator must still learn of it
+        qCWarning(lcPrint) << "document not printed:" << e.what();
+        Messages::ShowException(e);
+    }
+}
+
+void TTermPrinter::beginDoc()
+{
+    if (!Printer->Printing())
+        Printer->BeginDoc();
+}
+
+void TTermPrinter::SetFontName(const QString &name)
+{
+    canvas()->Font.setFamily(name);
+}
+
+void TTermPrinter::SetFontSize(int points)
+{
+    canvas()->Font.setPointSize(points);
+}
+
+void TTermPrinter::BoldOn()
+{
+    canvas()->Font.setBold(true);
+}
+
+void TTermPrinter::BoldOff()
+{
+    canvas()->Font.setBold(false);
+}
+
+int TTermPrinter::TextWidth(const QString &text) const
+{
+    return canvas()->TextWidth(text);
+}
+
+int TTermPrinter::AverageCharWidth() const
+{
+    return canvas()->TextWidth(AverageSample) / 52;
+}
+
+void TTermPrinter::PrintTitle(const QString &text)
+{
+    beginDoc();
+    TCanvas *c = canvas();
+    const QFont kept = c->Font;
+    c->Font.setFamily(QStringLiteral("Fixedsys"));
+    c->Font.setPointSize(15);
+    const int h = c->TextHeight(text);
+    const int x = (PageWidth - c->TextWidth(text)) / 2;
+    Y += 1 + h;
+    c->TextOut(x, Y, text);
+    c->Font = kept;
+    Y += h;
+}
+
+void TTermPrinter::PrintColumns(const QStringList &cells, const QList<int> &widths, int linesBefore)
+{
+    beginDoc();
+    TCanvas *c = canvas();
+    const int lineH = c->TextHeight(QStringLiteral("WWWW"));
+    const int cw = std::max(1, AverageCharWidth());
+    Y += linesBefore * lineH;
+    int col = 0;
+    for (int i = 0; i < cells.size(); ++i) {
+        const int width = widths.value(i, 0);
+        const int w = std::abs(width);
+        int start;
+        if (width > 0) {
+            const int n = c->TextWidth(cells[i]) / cw;
+            start = col + w - n;
+            col += w + 1;
+        } else {
+            start = col + 1;
+            col += w;
+        }
+        // an over-long first cell would otherwise start off the paper
+        c->TextOut(std::max(0, start) * cw, Y, cells[i]);
+    }
+    Y += lineH;
+}
+
+void TTermPrinter::PrintPositioned(const QStringList &cells, const QList<double> &positions,
+                                   int gap)
+{
+    beginDoc();
+    TCanvas *c = canvas();
+    const int lineH = c->TextHeight(QStringLiteral("WWW"));
+    if (gap != 0)
+        Y += gap;
+    for (int i = 0; i < cells.size(); ++i) {
+        const double position = positions.value(i, 0.0);
+        const int x
+            = position >= 0.0 ? int(PageWidth * position) : PageWidth - c->TextWidth(cells[i]);
+        c->TextOut(x, Y, cells[i]);
+    }
+    Y += lineH;
+}
+
+void TTermPrinter::PrintLine(const QString &text, char align)
+{
+    beginDoc();
+    TCanvas *c = canvas();
+    int x = 0;
+    if (align == 'C') {
+        x = (PageWidth - c->TextWidth(text)) / 2;
+    } else if (align == 'R') {
+        // till-roll drivers that report a double-width page print on its left half
+        const int right = (TillRoll && PageWidth > 1200) ? PageWidth / 2 : PageWidth;
+        x = right - c->TextWidth(text);
+    }
+    c->TextOut(x, Y, text);
+    Y += c->TextHeight(QStringLiteral("WWW"));
+}
+
+void TTermPrinter::PrintAt(const QString &text, int x)
+{
+    beginDoc();
+    canvas()->TextOut(x, Y, text);
+}
+
+void TTermPrinter::PrintRule(char ch)
+{
+    const QString one(QChar::fromLatin1(ch));
+    const int w = canvas()->TextWidth(one);
+    const int n = w > 0 ? PageWidth / w : 0;
+    PrintLine(one.repeated(n), 'L');
+}
+
+void TTermPrinter::PrintGraphic(const QImage &graphic, int x, int gap)
+{
+    beginDoc();
+    if (graphic.width() <= 0)
+        return;
+    const int top = Y + gap;
+    const double scale = double(PageWidth) / graphic.width();
+    const double height = graphic.height() * scale * 0.5;
+    const int bottom = int(Y + gap + height);
+    const int right = x + PageWidth / 2;
+    canvas()->StretchDraw(QRect(x, top, right - x, bottom - top), graphic);
+    Y = bottom + 5;
+}
+
+namespace {
+
+QImage loadLogo(const QString &fileName)
+{
+    if (fileName.isEmpty())
+        throw Exception(QStringLiteral("No logo file has been chosen. Nothing was printed."));
+    QImageReader reader(fileName);
+    const QImage image = reader.read();
+    if (image.isNull())
+        throw Exception(
+            QStringLiteral("Cannot load the logo picture \"%1\" (%2). Nothing was printed.")
+                .arg(fileName, reader.errorString()));
+    return image;
+}
+
+// Puts the printer's paper kind back after the job.
+struct TillRollScope
+{
+    TPrinter *printer;
+    bool previous;
+    ~TillRollScope()
+    {
+        if (!printer->Printing())
+            printer->SetTillRoll(previous);
+    }
+};
+
+} // namespace
+
+void RunPrintJob(TRegistryTermApp *settings, const TSheetLayout &sheetLayout,
+                 const TTillRollLayout &tillRollLayout, bool withLogo)
+{
+    if (settings == nullptr)
+        throw Exception(QStringLiteral("No printer settings. Nothing was printed."));
+    TPrinter *printer = Printer();
+    const int receiptIndex = settings->GetReceiptPrinterIndex();
+    if (receiptIndex == 999999)
+        throw Exception(QStringLiteral("No receipt printer has been chosen. Nothing was printed."));
+
+    TillRollScope paper {printer, printer->TillRoll()};
+    printer->SetTillRoll(settings->IsTillRollPrinter);
+    TTermPrinter termPrinter(settings);
+    QImage logo;
+    if (withLogo)
+        logo = loadLogo(settings->GetLogoFileName());
+
+    auto runLayout = [&](bool tillRoll) {
+        if (tillRoll) {
+            if (tillRollLayout)
+                tillRollLayout(termPrinter);
+        } else if (sheetLayout) {
+            sheetLayout(termPrinter, withLogo ? &logo : nullptr);
+        }
+    };
+
+    bool switched = false;
+    try {
+        if (printer->PrinterIndex() == receiptIndex) {
+            runLayout(termPrinter.TillRoll);
+        } else {
+            printer->SetPrinterIndex(receiptIndex);
+            switched = true;
+            runLayout(settings->IsTillRollPrinter);
+        }
+        // ended here rather than in the destructor so that a failure reaches the caller
+        if (printer->Printing())
+            printer->EndDoc();
+    } catch (...) {
+        // a layout that failed half-way prints nothing rather than half a receipt
+        printer->Abort();
+        if (switched)
+            printer->SetPrinterIndex(-1);
+        throw;
+    }
+    if (switched)
+        printer->SetPrinterIndex(-1);
+}
