@@ -1,0 +1,157 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QString>
+
+class QComboBox;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class TStringList;
+class TWebSafeProcs;
+
+// The one request/reply channel to the server: a small modal progress window. A caller
+// prepares a request with one of the Set...Request operations, calls ShowModal(), and reads
+// the reply (ReplyList, GetReplyText, StatusCode) when it returns. The window also keeps
+// the session state every request carries: session number, client key, sequence token.
+class TF_GetWebData : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // HTTP command types of Method.
+    enum : short {
+        MethodGet = 0,
+        MethodOptions = 1,
+        MethodHead = 2,
+        MethodPost = 3,
+        MethodPut = 4,
+        MethodDelete = 8,
+        MethodTrace = 11,
+    };
+    // StatusCode values set by the channel itself.
+    enum : int {
+        StatusOk = 0,
+        StatusNoStatus = 101,
+        StatusNoToken = 103,
+        StatusHttpFailure = 1103,
+        StatusHostNotFound = 1105,
+        StatusAuthentication = 1106,
+        StatusConnectionFailed = 1107,
+        StatusPending = 65535,
+    };
+
+    TF_GetWebData(QWidget *owner, const unsigned char *keyTable);
+    ~TF_GetWebData() override;
+
+    QProgressBar *ProgBar = nullptr;
+    QTimer *Timer1 = nullptr;
+    QPushButton *Button1 = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+
+    // request
+    short Method = MethodGet;
+    QString RequestURL;
+    QByteArray PostData;
+    bool Sequenced = false;
+    bool LogonMode = false;
+    bool Done = false;
+    int CloseResult = 1;
+    QString RedirectNote;
+
+    // reply
+    QByteArray ReplyBody;
+    QString ReplyText;
+    TStringList *ReplyList = nullptr;
+    TStringList *CookieList = nullptr;
+    int StatusCode = StatusPending;
+    QString StatusDesc;
+
+    // session
+    QString SessionNumber = QStringLiteral("0");
+    QString ClientKey = QStringLiteral("0");
+    QString SequenceToken = QStringLiteral("99999999");
+    QString LogonRegionId;
+    QString LogonStringsVersion;
+    TWebSafeProcs *SafeProcs = nullptr;
+
+    // "SID" + six-digit session number + client key.
+    QString SessionCookie() const;
+
+    void SetURLRequest(const QString &url);
+    void SetGetRequest(const QString &url, const QString &data);
+    void SetQueryRequest(const QString &url, const QString &data, bool sequenced);
+    void SetPostRequest(const QString &url, const QString &data, bool sequenced);
+    void SetSecurePostRequest(const QString &url, const QString &data, bool sequenced);
+    void SetLogonRequest(const QString &url, const QString &userName, const QString &password,
+                         const QString &seq);
+
+    // Sends the prepared request and returns when the exchange has ended.
+    int ShowModal();
+
+    QString GetReplyText() const { return ReplyText; }
+    QString GetStatusText() const { return QString::number(StatusCode); }
+
+    bool RequestTelCodes(TStringList *list, bool euOnly);
+    void LoadTelCodes(QComboBox *items, bool euOnly);
+    static QString TelCodeFromItem(const QString &item);
+    // Cipher blocks announced by a DATA0 cookie value: when it is longer than two
+    // characters its last two are not part of the count ("3" and "312" both give 3).
+    static int ReplyBlockCount(const QString &data0);
+    int SendTokenQuery(const QString &key, const QString &data, TStringList *list);
+
+    // Upper bound of one exchange; 0 goes back to EXCHANGE_TIMEOUT of URLCFG.TXT.
+    void SetExchangeTimeout(int milliseconds) { m_timeoutOverrideMs = milliseconds; }
+    int ExchangeTimeoutMs() const;
+    // Raw response header of the last reply, "Name: value" lines.
+    QString ReceivedHeader() const { return m_header; }
+
+    void Finish(int result);
+
+public slots:
+    void Timer1Timer();
+    void Button1Click();
+    void reject() override;
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private slots:
+    void ReplyFinished();
+    void ExchangeTimedOut();
+
+private:
+    void prepare(short method, const QString &url);
+    void startExchange();
+    void successEvent(QNetworkReply *reply, const QByteArray &body);
+    void failureEvent(const QByteArray &body);
+    void authenticationEvent();
+    void invalidHostEvent(const QString &host);
+    void connectionFailedEvent();
+    void processReply(const QString &cookieText);
+    bool acceptNextToken();
+    void endExchange();
+    QString methodName() const;
+
+    QNetworkAccessManager *m_manager = nullptr;
+    QNetworkReply *m_reply = nullptr;
+    QTimer *m_timeout = nullptr;
+    QElapsedTimer m_clock;
+    QString m_header;
+    QString m_path;
+    int m_timeoutOverrideMs = 0;
+    bool m_timedOut = false;
+    bool m_authRequested = false;
+    bool m_cancelled = false;
+};
+
+extern TF_GetWebData *F_GetWebData;
+// The terminal's own international dialling code from the last telephone-code reply.
+extern QString TermTelCode;
