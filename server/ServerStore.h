@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QString>
+#include <optional>
+
+// The server's SQLite store. Every write runs inside a transaction (StoreTransaction), so
+// what a reply acknowledged is on disk and survives a restart.
+//
+// Schema: each table is one entry of the table list in ServerStore.cpp, with its CREATE
+// statement and the demo rows it gets when it is created. Opening a file creates the
+// tables it lacks (with their demo rows) and leaves existing ones as they are, so a new
+// table (leagues, fixtures and their ODDS/ODDSUK/ODDSUS prices, correct-score and
+// half-time/full-time markets, special events, bets and their legs, confirmations) is
+// one more entry there, and older database files gain it on their next start. Single
+// values such as the currency, the shop's dialling code or a tax rate live in `meta`.
+class ServerStore
+{
+public:
+    struct User
+    {
+        int id = 0;
+        QString name;
+        int regionId = 1;
+    };
+
+    struct Session
+    {
+        int number = 0; // also the terminal id
+        int userId = 0;
+        QString clientKey;
+        QString serverKey;
+        QString lastData2;
+        QString expectedToken; // what the terminal must send as DATA2 next
+        bool open = false;
+    };
+
+    struct TelCode
+    {
+        QString name;
+        QString code;
+        bool eu = false;
+    };
+
+    // Opens (and creates with demo data when new) the database file. Failure leaves the
+    // store closed: IsOpen() is false and ErrorString() says why.
+    explicit ServerStore(const QString &path);
+    ~ServerStore();
+    ServerStore(const ServerStore &) = delete;
+    ServerStore &operator=(const ServerStore &) = delete;
+
+    bool IsOpen() const { return m_open; }
+    QString ErrorString() const { return m_error; }
+    QSqlDatabase Database() const;
+
+    // Transactions nest: only the outermost one begins and commits.
+    bool Begin();
+    bool Commit();
+    void Rollback();
+
+    // Every operation below raises Exception when the database fails.
+    QString Meta(const QString &name) const;
+    void SetMeta(const QString &name, const QString &value);
+
+    std::optional<User> CheckUser(const QString &name, const QString &password) const;
+    void AddUser(const QString &name, const QString &password, int regionId);
+
+    int OpenSession(int userId, const QString &clientKey, const QString &serverKey,
+                    const QString &seq);
+    std::optional<Session> FindSession(int number) const;
+    void SetSessionToken(int number, const QString &data2, const QString &expectedToken);
+    void CloseSession(int number);
+    bool TokenUsed(int number, const QString &token) const;
+    void MarkTokenUsed(int number, const QString &token);
+
+    // -1 when the region has no text table.
+    int StringsVersion(int regionId) const;
+    QList<QPair<int, QString>> Texts(int regionId) const;
+    // Adds or replaces one text and gives the region's table a new version.
+    void SetText(int regionId, int number, const QString &text);
+
+    // Parameters for a terminal: the shop-wide ones (terminal 0) with the terminal's own
+    // values in their place.
+    QList<QPair<QString, QString>> Parameters(int terminalId) const;
+    void SetParameter(int terminalId, const QString &name, const QString &value);
+
+    QList<TelCode> TelCodes() const;
+
+    void LogRequest(const QString &procKey, const QString &method, int sessionNumber,
+                    const QString &query, const QString &body, const QString &status,
+                    qint64 durationMs);
+
+private:
+    void CreateSchema();
+    void Raise(const QString &what, const QString &error) const;
+
+    QString m_connection;
+    bool m_open = false;
+    QString m_error;
+    int m_depth = 0;
+};
+
+// Begins a transaction and rolls it back unless Commit() was called.
+class StoreTransaction
+{
+public:
+    explicit StoreTransaction(ServerStore &store);
+    ~StoreTransaction();
+    void Commit();
+
+private:
+    ServerStore &m_store;
+    bool m_done = false;
+};
+
+// Parses one line of the text table file: "N<TAB>text". False for comments, blank lines
+// and lines without a number.
+bool ParseTextLine(const QString &line, int &number, QString &text);

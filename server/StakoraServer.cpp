@@ -1,0 +1,464 @@
+#include "StakoraServer.h"
+
+#include "ReplyCoding.h"
+#include "config/ProcedureKeys.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHttpServerRequest>
+#include <QPointer>
+#include <QSaveFile>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+Q_LOGGING_CATEGORY(lcServer, "stakora.server")
+
+namespace {
+
+QByteArray ReasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 302:
+        return "Found";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
+    }
+}
+
+// The request as it goes into the requests table: never a password.
+QString MaskedBody(const ProcRequest &r)
+{
+    if (r.enciphered && !r.decipherError.isEmpty())
+        return QStringLiteral("(%1 enciphered bytes, not deciphered)").arg(r.body.size());
+    QString text = QString::fromUtf8(r.plain);
+    const int p = text.indexOf(QLatin1String("password="));
+    if (p >= 0) {
+        const int from = p + 9;
+        int to = text.lastIndexOf(QLatin1String("&SEQ="));
+        if (to < from)
+            to = text.indexOf(QLatin1Char('&'), from);
+        if (to < 0)
+            to = text.size();
+        text.replace(from, to - from, QStringLiteral("***"));
+    }
+    return text;
+}
+
+bool ParseFaultKind(const QString &text, ServerFault::Kind &kind)
+{
+    static const QHash<QString, ServerFault::Kind> kinds = {
+        {QStringLiteral("none"), ServerFault::None},
+        {QStringLiteral("delay"), ServerFault::Delay},
+        {QStringLiteral("httperror"), ServerFault::HttpError},
+        {QStringLiteral("drop"), ServerFault::Drop},
+        {QStringLiteral("malformed"), ServerFault::Malformed},
+        {QStringLiteral("truncated"), ServerFault::Truncated},
+        {QStringLiteral("removekeys"), ServerFault::RemoveKeys},
+        {QStringLiteral("redirect"), ServerFault::Redirect},
+        {QStringLiteral("auth"), ServerFault::AuthRequest},
+    };
+    const auto it = kinds.constFind(text.toLower());
+    if (it == kinds.constEnd())
+        return false;
+    kind = *it;
+    return true;
+}
+
+} // namespace
+
+StakoraServer::StakoraServer(const QString &dbPath, QObject *parent)
+    : QAbstractHttpServer(parent), m_store(std::make_unique<ServerStore>(dbPath))
+{
+    m_encipher.insert(QString::fromLatin1(ProcKey::KPXLOGIN), EncipherMode {true, false});
+}
+
+StakoraServer::~StakoraServer() = default;
+
+bool StakoraServer::IsReady() const
+{
+    return m_store->IsOpen();
+}
+
+QString StakoraServer::ErrorString() const
+{
+    return m_store->ErrorString();
+}
+
+quint16 StakoraServer::Listen(const QHostAddress &address, quint16 port)
+{
+    if (!IsReady())
+        return 0;
+    m_port = listen(address, port);
+    if (m_port)
+        m_address = address;
+    return m_port;
+}
+
+QString StakoraServer::BaseUrl() const
+{
+    QString host = QStringLiteral("127.0.0.1");
+    if (m_address == QHostAddress::LocalHostIPv6)
+        host = QStringLiteral("[::1]");
+    else if (!m_address.isNull() && m_address != QHostAddress::Any
+             && m_address != QHostAddress::AnyIPv4 && m_address != QHostAddress::AnyIPv6
+             && m_address != QHostAddress::LocalHost)
+        host = m_address.protocol() == QAbstractSocket::IPv6Protocol
+            ? QLatin1Char('[') + m_address.toString() + QLatin1Char(']')
+            : m_address.toString();
+    return QStringLiteral("http://%1:%2/").arg(host).arg(m_port);
+}
+
+QString StakoraServer::UrlcfgText() const
+{
+    const QString base = BaseUrl();
+    QStringList lines = {
+        QStringLiteral("APPNAME=Stakora"),
+        QStringLiteral("APPID=STAKORA-DEMO"),
+        QStringLiteral("EXENAME=stakora"),
+        QStringLiteral("WEBSERVER_URL=") + base + QStringLiteral("tlx/"),
+        QStringLiteral("ASPSERVER_URL=") + base + QStringLiteral("asp/"),
+        QStringLiteral("TERMINAL_UPD_URL=") + base + QLatin1String(UpdatePath),
+    };
+    for (const char *key : ProcKey::All)
+        lines.append(QLatin1String(key) + QLatin1Char('=') + PageName(QLatin1String(key)));
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+bool StakoraServer::WriteUrlcfg(const QString &path) const
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(UrlcfgText().toUtf8());
+    return f.commit();
+}
+
+void StakoraServer::SetFault(const QString &procKey, const ServerFault &fault)
+{
+    if (fault.kind == ServerFault::None)
+        m_faults.remove(procKey);
+    else
+        m_faults.insert(procKey, fault);
+}
+
+void StakoraServer::ClearFaults()
+{
+    m_faults.clear();
+}
+
+void StakoraServer::SetEncipherReplies(const QString &procKey, bool on, bool longCountForm)
+{
+    m_encipher.insert(procKey, EncipherMode {on, longCountForm});
+}
+
+void StakoraServer::SetNewestVersion(const QString &text)
+{
+    m_newestVersion = text;
+}
+
+QSqlDatabase StakoraServer::Database() const
+{
+    return m_store->Database();
+}
+
+int StakoraServer::RequestCount(const QString &procKey) const
+{
+    return m_counts.value(procKey);
+}
+
+QString StakoraServer::LastQuery(const QString &procKey) const
+{
+    return m_last.value(procKey).query;
+}
+
+QByteArray StakoraServer::LastBody(const QString &procKey) const
+{
+    return m_last.value(procKey).body;
+}
+
+QByteArray StakoraServer::LastPlainBody(const QString &procKey) const
+{
+    return m_last.value(procKey).plain;
+}
+
+QString StakoraServer::RouteKey(const QString &path) const
+{
+    if (path == QLatin1String("/")
+        || path.compare(QLatin1Char('/') + QLatin1String(StartPagePath), Qt::CaseInsensitive) == 0)
+        return QString::fromLatin1(StartPageKey);
+    if (path.compare(QLatin1Char('/') + QLatin1String(UpdatePath), Qt::CaseInsensitive) == 0)
+        return QString::fromLatin1(ProcKey::TERMINAL_UPD_URL);
+    return PageKey(path.section(QLatin1Char('/'), -1));
+}
+
+void StakoraServer::DecipherRequest(ProcRequest &r)
+{
+    r.plain = r.body;
+    const QString data0 = r.Value(QStringLiteral("DATA0"));
+    if (!r.post || data0.isEmpty())
+        return;
+    r.enciphered = true;
+    bool ok = false;
+    const int count = data0.toInt(&ok);
+    QByteArray cipher = r.body;
+    // tolerate a body that was percent-encoded on the way
+    if (ok && count > 0 && cipher.size() != qsizetype(count) * 256 && cipher.contains('%'))
+        cipher = QByteArray::fromPercentEncoding(cipher);
+    if (!ok || count <= 0 || cipher.size() != qsizetype(count) * 256) {
+        r.decipherError = QStringLiteral("DATA0 does not match the body");
+        return;
+    }
+    try {
+        r.plain = m_procs.Decipher(cipher, count);
+    } catch (const std::exception &e) {
+        r.decipherError = QString::fromUtf8(e.what());
+    }
+}
+
+ProcReply StakoraServer::Dispatch(const ProcRequest &r, int &sessionNumber)
+{
+    const ProcedureEntry *entry = FindProcedure(r.key);
+    if (!entry) {
+        const QString text
+            = QStringLiteral("Procedure %1 is not available on this server").arg(r.key);
+        ProcReply reply = ProcReply::Status(ServerStatus::NotAvailable, text);
+        reply.Add(QStringLiteral("ERRCODE"), ServerStatus::NotAvailable);
+        reply.Add(QStringLiteral("ERRMSG"), text);
+        return reply;
+    }
+    ProcContext ctx {*m_store, r, BaseUrl(), m_newestVersion, std::nullopt};
+    try {
+        // the token, the handler's writes and the next token commit together or not at all
+        StoreTransaction t(*m_store);
+        if (entry->sequence == Sequence::Checked) {
+            int number = 0;
+            QString clientKey;
+            if (!Sessions::ParseCookie(r.Value(QStringLiteral("DATA1")), number, clientKey))
+                return ProcReply::Status(ServerStatus::NoSession,
+                                         QStringLiteral("No session cookie"));
+            const auto session = m_store->FindSession(number);
+            if (!session || !session->open || session->clientKey != clientKey)
+                return ProcReply::Status(ServerStatus::NoSession,
+                                         QStringLiteral("No open session for this terminal"));
+            sessionNumber = number;
+            const QString token = r.Value(QStringLiteral("DATA2"));
+            if (token.isEmpty() || token != session->expectedToken
+                || m_store->TokenUsed(number, token))
+                return ProcReply::Status(ServerStatus::TokenRefused,
+                                         QStringLiteral("Sequence token refused"));
+            m_store->MarkTokenUsed(number, token);
+            ctx.session = session;
+        }
+        ProcReply reply = entry->handler(ctx);
+        const bool opened = entry->sequence == Sequence::Opens
+            && reply.Value(QStringLiteral("STATUS")) == QLatin1String("0");
+        if (!reply.raw && ctx.session && (entry->sequence == Sequence::Checked || opened)) {
+            reply.Add(QStringLiteral("DATA2"), Sessions::Issue(*m_store, *ctx.session));
+            sessionNumber = ctx.session->number;
+        }
+        t.Commit();
+        return reply;
+    } catch (const std::exception &e) {
+        qCWarning(lcServer, "%s failed: %s", qPrintable(r.key), e.what());
+        return ProcReply::Status(ServerStatus::ServerError, QStringLiteral("Server error"));
+    }
+}
+
+StakoraServer::Response StakoraServer::Encode(const ProcRequest &r, const ProcReply &reply,
+                                              const ServerFault &fault)
+{
+    Response out;
+    if (reply.raw) {
+        out.body = reply.rawBody;
+        out.contentType = reply.contentType;
+    } else {
+        QStringList lines = reply.lines;
+        if (fault.kind == ServerFault::RemoveKeys) {
+            lines.removeIf([&](const QString &line) {
+                const QString name = line.section(QLatin1Char('='), 0, 0);
+                return fault.removeKeys.contains(name, Qt::CaseInsensitive);
+            });
+        }
+        out.body = ReplyCoding::JoinLines(lines);
+        const EncipherMode mode = m_encipher.value(r.key);
+        if (mode.on) {
+            int count = 0;
+            out.body = m_procs.Encipher(out.body, count);
+            out.headers.append(qMakePair(QByteArray("Set-Cookie"),
+                                         ReplyCoding::Data0Cookie(count, mode.longForm)));
+        }
+    }
+    if (fault.kind == ServerFault::Malformed)
+        out.body
+            = QByteArray("<html><body>Internal fault \x01\xfe no reply here</body></html>\r\n");
+    if (r.post && !reply.raw)
+        out.body = ReplyCoding::UrlEncode(out.body);
+    if (fault.kind == ServerFault::Truncated)
+        out.sendBytes = out.body.size() / 2;
+    return out;
+}
+
+void StakoraServer::Send(QTcpSocket *socket, const Response &response)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
+        + ReasonPhrase(response.status) + "\r\n";
+    head += "Content-Type: " + response.contentType + "\r\n";
+    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    head += "Connection: close\r\n";
+    for (const auto &h : response.headers)
+        head += h.first + ": " + h.second + "\r\n";
+    head += "\r\n";
+    socket->write(head);
+    socket->write(response.sendBytes >= 0 ? response.body.left(response.sendBytes) : response.body);
+    socket->disconnectFromHost();
+}
+
+void StakoraServer::Record(const ProcRequest &r, int sessionNumber, const QString &status,
+                           qint64 ms)
+{
+    qCInfo(lcServer, "%s %s status %s %lld ms", r.post ? "POST" : "GET", qPrintable(r.key),
+           qPrintable(status), static_cast<long long>(ms));
+    try {
+        m_store->LogRequest(r.key, QLatin1String(r.post ? "POST" : "GET"), sessionNumber,
+                            r.query.toString(QUrl::FullyDecoded), MaskedBody(r), status, ms);
+    } catch (const std::exception &e) {
+        qCWarning(lcServer, "cannot record the request: %s", e.what());
+    }
+}
+
+bool StakoraServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QString path = request.url().path();
+    if (path.startsWith(QLatin1String("/__admin/"))) {
+        HandleAdmin(request, socket);
+        return true;
+    }
+    ProcRequest r;
+    r.key = RouteKey(path);
+    if (r.key.isEmpty())
+        return false;
+    r.post = request.method() == QHttpServerRequest::Method::Post;
+    r.query = request.query();
+    r.body = request.body();
+    DecipherRequest(r);
+    ++m_counts[r.key];
+    m_last.insert(r.key, LastRequest {request.url().query(), r.body, r.plain});
+
+    const ServerFault fault = m_faults.value(r.key);
+    Response out;
+    switch (fault.kind) {
+    case ServerFault::Drop:
+        socket->abort();
+        Record(r, 0, QStringLiteral("dropped"), timer.elapsed());
+        return true;
+    case ServerFault::HttpError:
+        out.status = fault.httpStatus;
+        out.body = "HTTP error " + QByteArray::number(fault.httpStatus) + "\r\n";
+        break;
+    case ServerFault::Redirect:
+        out.status = 302;
+        out.headers.append(qMakePair(QByteArray("Location"), fault.redirectTo.toUtf8()));
+        break;
+    case ServerFault::AuthRequest:
+        out.status = 401;
+        out.headers.append(
+            qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"Stakora\"")));
+        break;
+    default: {
+        int sessionNumber = 0;
+        const ProcReply reply = Dispatch(r, sessionNumber);
+        out = Encode(r, reply, fault);
+        Record(r, sessionNumber,
+               reply.raw ? QStringLiteral("page") : reply.Value(QStringLiteral("STATUS")),
+               timer.elapsed());
+        if (fault.kind == ServerFault::Delay && fault.delayMs > 0) {
+            QTimer::singleShot(fault.delayMs, this, [socket = QPointer<QTcpSocket>(socket), out] {
+                if (socket && socket->state() == QAbstractSocket::ConnectedState)
+                    Send(socket, out);
+            });
+        } else {
+            Send(socket, out);
+        }
+        return true;
+    }
+    }
+    Record(r, 0, QStringLiteral("http %1").arg(out.status), timer.elapsed());
+    Send(socket, out);
+    return true;
+}
+
+void StakoraServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    qCInfo(lcServer, "no page %s", qPrintable(request.url().path()));
+    Response out;
+    out.status = 404;
+    out.body = "Not found\r\n";
+    Send(socket, out);
+}
+
+void StakoraServer::HandleAdmin(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    Response out;
+    const QUrlQuery q = request.query();
+    const QString command = request.url().path().mid(9);
+    auto fail = [&](const QByteArray &why) {
+        out.status = 400;
+        out.body = why + "\r\n";
+    };
+    if (!request.remoteAddress().isLoopback()) {
+        out.status = 403;
+        out.body = "Forbidden\r\n";
+    } else if (command == QLatin1String("clear")) {
+        ClearFaults();
+    } else if (command == QLatin1String("version")) {
+        SetNewestVersion(q.queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded));
+    } else if (command == QLatin1String("encipher")) {
+        const QString proc = q.queryItemValue(QStringLiteral("proc"));
+        if (proc.isEmpty())
+            fail("proc is missing");
+        else
+            SetEncipherReplies(proc, q.queryItemValue(QStringLiteral("on")) == QLatin1String("1"),
+                               q.queryItemValue(QStringLiteral("long")) == QLatin1String("1"));
+    } else if (command == QLatin1String("fault")) {
+        ServerFault fault;
+        const QString proc = q.queryItemValue(QStringLiteral("proc"));
+        if (proc.isEmpty()) {
+            fail("proc is missing");
+        } else if (!ParseFaultKind(q.queryItemValue(QStringLiteral("kind")), fault.kind)) {
+            fail("unknown kind");
+        } else {
+            fault.delayMs = q.queryItemValue(QStringLiteral("ms")).toInt();
+            if (q.hasQueryItem(QStringLiteral("status")))
+                fault.httpStatus = q.queryItemValue(QStringLiteral("status")).toInt();
+            const QString keys = q.queryItemValue(QStringLiteral("keys"), QUrl::FullyDecoded);
+            fault.removeKeys = keys.split(QLatin1Char(','), Qt::SkipEmptyParts);
+            fault.redirectTo = q.queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded);
+            SetFault(proc, fault);
+        }
+    } else {
+        out.status = 404;
+        out.body = "Unknown admin command\r\n";
+    }
+    if (out.status == 200)
+        out.body = "OK\r\n";
+    Send(socket, out);
+}

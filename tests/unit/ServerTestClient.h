@@ -1,0 +1,172 @@
+#pragma once
+
+// A raw HTTP client for the reference server's tests, and a small stand-in for the
+// terminal's side of the session (keys, tokens, reply decoding). Everything runs in the
+// caller's event loop, as the server does.
+
+#include "cipher/WebSafeProcs.h"
+#include "platform/StringList.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTcpSocket>
+#include <QTimer>
+
+struct RawReply
+{
+    bool connected = false;
+    bool closedByServer = false;
+    bool timedOut = false;
+    QByteArray raw; // every byte received
+    int status = 0;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    qint64 contentLength = -1;
+    qint64 elapsedMs = 0;
+
+    QByteArray Header(const QByteArray &name) const
+    {
+        for (const auto &h : headers)
+            if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+                return h.second;
+        return QByteArray();
+    }
+};
+
+// Sends one request and reads until the server closes the connection.
+inline RawReply Exchange(quint16 port, const QByteArray &method, const QByteArray &target,
+                         const QByteArray &body = QByteArray(), int timeoutMs = 5000)
+{
+    RawReply r;
+    QTcpSocket socket;
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, [&] {
+        r.timedOut = true;
+        loop.quit();
+    });
+    QObject::connect(&socket, &QTcpSocket::connected, &loop, [&] {
+        r.connected = true;
+        QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        if (method == "POST")
+            request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                + QByteArray::number(body.size()) + "\r\n";
+        request += "\r\n" + body;
+        socket.write(request);
+    });
+    QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [&] { r.raw += socket.readAll(); });
+    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, [&] {
+        r.raw += socket.readAll();
+        r.closedByServer = true;
+        loop.quit();
+    });
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop,
+                     [&](QAbstractSocket::SocketError e) {
+                         if (e != QAbstractSocket::RemoteHostClosedError)
+                             loop.quit();
+                     });
+    QElapsedTimer clock;
+    clock.start();
+    timeout.start(timeoutMs);
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    loop.exec();
+    r.elapsedMs = clock.elapsed();
+
+    const int end = r.raw.indexOf("\r\n\r\n");
+    if (end < 0)
+        return r;
+    const QList<QByteArray> head = r.raw.left(end).split('\n');
+    const QList<QByteArray> statusLine = head.value(0).trimmed().split(' ');
+    r.status = statusLine.value(1).toInt();
+    for (int i = 1; i < head.size(); ++i) {
+        const int colon = head[i].indexOf(':');
+        if (colon > 0)
+            r.headers.append({head[i].left(colon).trimmed(), head[i].mid(colon + 1).trimmed()});
+    }
+    r.body = r.raw.mid(end + 4);
+    const QByteArray length = r.Header("Content-Length");
+    if (!length.isEmpty())
+        r.contentLength = length.toLongLong();
+    return r;
+}
+
+// The terminal's HTTP decoding of a POST reply: %XX to a byte, '+' to a blank.
+inline QByteArray HttpDecode(const QByteArray &text)
+{
+    QByteArray t = text;
+    t.replace('+', ' ');
+    return QByteArray::fromPercentEncoding(t);
+}
+
+// The terminal's side of a session, done the way the terminal does it.
+class TerminalSide
+{
+public:
+    TWebSafeProcs Procs;
+    QString SessionNumber = QStringLiteral("0");
+    QString ClientKey = QStringLiteral("0");
+    QString SequenceToken = QStringLiteral("99999999");
+
+    QString Cookie() const
+    {
+        return QString::asprintf("SID%06d", SessionNumber.toInt()) + ClientKey;
+    }
+
+    // The logon body and its block count.
+    QByteArray LogonBody(const QString &user, const QString &password, int &count)
+    {
+        QString ck, sk;
+        Procs.MakeKeys(ck, sk);
+        ClientKey = ck;
+        const QString text = QStringLiteral("username=") + user + QStringLiteral("&password=")
+            + password + QStringLiteral("&SEQ=20260101120000&CKey=") + ck + QStringLiteral("&SKey=")
+            + sk;
+        count = 0;
+        return Procs.Encipher(text.toUtf8(), count);
+    }
+
+    // Reply processing: the cookie lines, the DATA0 count, deciphering.
+    TStringList Read(const RawReply &reply, bool post)
+    {
+        const QByteArray body = post ? HttpDecode(reply.body) : reply.body;
+        QString v;
+        for (const auto &h : reply.headers) {
+            const QByteArray line = h.first + ": " + h.second;
+            if (!line.contains("Cookie:"))
+                continue;
+            QByteArray cookie = line.mid(line.indexOf(": ") + 2);
+            if (cookie.indexOf(';') >= 0)
+                cookie = cookie.left(cookie.indexOf(';'));
+            if (cookie.startsWith("DATA0="))
+                v = QString::fromLatin1(cookie.mid(6));
+        }
+        TStringList list;
+        if (v.isEmpty()) {
+            list.SetText(QString::fromUtf8(body));
+        } else {
+            int length = v.size();
+            if (length > 2)
+                length -= 2;
+            LastCount = v.left(length).toInt();
+            list.SetText(QString::fromUtf8(Procs.Decipher(body, LastCount)));
+        }
+        return list;
+    }
+
+    // Accepting the next token; false when the reply brings no DATA2.
+    bool Accept(const TStringList &list, bool logon)
+    {
+        if (logon)
+            SessionNumber = list.Values(QStringLiteral("DATA1"));
+        const QString d = list.Values(QStringLiteral("DATA2"));
+        if (d.isEmpty())
+            return false;
+        ClientKey = Procs.GetClientKey();
+        SequenceToken
+            = Procs.NextToken(QString::number(d.toLongLong() - SessionNumber.toLongLong()));
+        return true;
+    }
+
+    int LastCount = 0;
+};
