@@ -78,7 +78,7 @@ public:
     bool IsPressedFaceShown() const { return m_pressTimer.isActive(); }
 
     // The enabled state given to the four-argument constructor.
-    bool DefaultEnabled = true;
+    bool DefaultEnabled = false;
     QString NormalPicture = QStringLiteral("BtnBlank1.jpg");
     QString PressedPicture = QStringLiteral("BtnBlank2.jpg");
 
