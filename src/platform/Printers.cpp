@@ -207,7 +207,8 @@ QString TPrinter::reservePdfFile()
 {
     const QString folder = AppPaths::PdfFolder();
     if (!QDir().mkpath(folder))
-        throw Exception(QStringLiteral("Cannot create the PDF folder %1").arg(folder));
+        throw Exception(
+            QStringLiteral("Cannot create the PDF folder %1. Nothing was printed.").arg(folder));
     const QDateTime now = m_fixedTime.isValid() ? m_fixedTime : QDateTime::currentDateTime();
     const QString stamp = now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int n = 1; n < 100000; ++n) {
@@ -219,9 +220,11 @@ QString TPrinter::reservePdfFile()
             return path;
         if (!f.exists())
             throw Exception(
-                QStringLiteral("Cannot create the PDF file %1: %2").arg(path, f.errorString()));
+                QStringLiteral("Cannot create the PDF file %1: %2. Nothing was printed.")
+                    .arg(path, f.errorString()));
     }
-    throw Exception(QStringLiteral("Cannot create a new PDF file in %1").arg(folder));
+    throw Exception(
+        QStringLiteral("Cannot create a new PDF file in %1. Nothing was printed.").arg(folder));
 }
 
 void TPrinter::BeginDoc()
@@ -232,7 +235,8 @@ void TPrinter::BeginDoc()
     if (entry.pdf) {
         m_pendingPdf = reservePdfFile();
     } else if (QPrinterInfo::printerInfo(entry.name).isNull()) {
-        throw Exception(QStringLiteral("The printer \"%1\" is not available").arg(entry.name));
+        throw Exception(QStringLiteral("The printer \"%1\" is not available. Nothing was printed.")
+                            .arg(entry.name));
     }
     m_canvas.m_ops.clear();
     m_docPrinter = entry;
@@ -323,21 +327,28 @@ void TPrinter::writeDocument(const QList<TCanvas::Op> &ops, const Entry &entry, 
     if (!device->setPageLayout(layout))
         qCWarning(lcPrint) << "page layout not accepted by" << entry.name;
 
-    QPainter painter;
-    if (!painter.begin(device)) {
+    auto notPrinted = [&] {
         if (entry.pdf)
-            throw Exception(QStringLiteral("Cannot write the PDF file %1").arg(file));
-        throw Exception(
-            QStringLiteral("The printer \"%1\" did not accept the document").arg(entry.name));
-    }
+            return Exception(
+                QStringLiteral("Cannot write the PDF file %1. Nothing was printed.").arg(file));
+        return Exception(
+            QStringLiteral("The printer \"%1\" did not accept the document. Nothing was printed.")
+                .arg(entry.name));
+    };
+    QPainter painter;
+    if (!painter.begin(device))
+        throw notPrinted();
     // the device may print at another resolution than the layout was measured for
     const double scale = double(device->logicalDpiX()) / dpi;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(Qt::black);
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0 && !device->newPage())
+    bool complete = true;
+    for (int page = 0; page < pages && complete; ++page) {
+        if (page > 0 && !device->newPage()) {
+            complete = false;
             break;
+        }
         painter.save();
         painter.scale(scale, scale);
         painter.translate(marginX, marginY - double(page) * band);
@@ -356,16 +367,12 @@ void TPrinter::writeDocument(const QList<TCanvas::Op> &ops, const Entry &entry, 
         painter.restore();
     }
     const bool ended = painter.end();
-    if (!ended || (printer && printer->printerState() == QPrinter::Error)) {
-        if (entry.pdf)
-            throw Exception(QStringLiteral("Cannot write the PDF file %1").arg(file));
-        throw Exception(
-            QStringLiteral("The printer \"%1\" did not accept the document").arg(entry.name));
-    }
+    if (!complete || !ended || (printer && printer->printerState() == QPrinter::Error))
+        throw notPrinted();
     if (pdf) {
         pdf.reset(); // flushes and closes the file
         if (QFileInfo(file).size() == 0)
-            throw Exception(QStringLiteral("Cannot write the PDF file %1").arg(file));
+            throw notPrinted();
         m_lastDocument = file;
         qCInfo(lcPrint).noquote() << "printed" << pages << "page(s) on" << entry.name << "to"
                                   << file;

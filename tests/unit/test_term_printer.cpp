@@ -1,6 +1,7 @@
 #include "TestEnv.h"
 #include "config/RegistrySettings.h"
 #include "platform/Exceptions.h"
+#include "platform/Messages.h"
 #include "platform/Printers.h"
 #include "printing/TermPrinter.h"
 
@@ -428,6 +429,30 @@ TEST_F(TermPrinterTest, PrintGraphicStretchesToHalfThePageWidth)
     EXPECT_NEAR(ink.height(), 96, 1.5);
 }
 
+// Replaces the PDF folder by a plain file so that the document cannot be written.
+void blockPdfFolder(const QString &folder)
+{
+    QDir(folder).removeRecursively();
+    QFile blocker(folder);
+    blocker.open(QIODevice::WriteOnly);
+}
+
+TEST_F(TermPrinterTest, DocumentThatCannotBeWrittenIsReportedNotLost)
+{
+    // ended by the destructor, which cannot raise: the operator is told
+    Messages::Recorder recorder;
+    {
+        Printer()->SetTillRoll(true);
+        TTermPrinter tp(true);
+        tp.PrintLine("lost?", 'L');
+        blockPdfFolder(env.PdfDir());
+    }
+    EXPECT_FALSE(Printer()->Printing());
+    ASSERT_EQ(recorder.Texts().size(), 1);
+    EXPECT_TRUE(recorder.Texts()[0].startsWith("Cannot write the PDF file"))
+        << recorder.Texts()[0].toStdString();
+}
+
 // ---- the print job ----
 
 class PrintJobTest : public TermPrinterTest
@@ -545,6 +570,28 @@ TEST_F(PrintJobTest, FailuresRaiseAndPrintNothing)
         EXPECT_EQ(Printer()->PrinterIndex(), DefaultPrinterIndex()) << c.name;
         EXPECT_FALSE(Printer()->Printing()) << c.name;
     }
+}
+
+TEST_F(PrintJobTest, DocumentThatCannotBeWrittenRaisesFromTheJob)
+{
+    settings->ReceiptPrinterIndex = int(PrinterNames().indexOf("Till A"));
+    settings->IsTillRollPrinter = true;
+    Messages::Recorder recorder;
+    try {
+        RunPrintJob(
+            settings.get(), nullptr,
+            [&](TTermPrinter &tp) {
+                tp.PrintLine("receipt", 'L');
+                blockPdfFolder(env.PdfDir());
+            },
+            false);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Message().startsWith("Cannot write the PDF file")) << e.what();
+    }
+    EXPECT_TRUE(recorder.Texts().isEmpty());
+    EXPECT_FALSE(Printer()->Printing());
+    EXPECT_EQ(Printer()->PrinterIndex(), DefaultPrinterIndex());
 }
 
 TEST_F(PrintJobTest, LayoutThatFailsHalfWayLeavesNoDocument)
