@@ -56,7 +56,7 @@ public:
     void PrintAt(const QString &text, int x);
     // A full-width line of ch.
     void PrintRule(char ch);
-    // The picture at x, half the page wide, its aspect ratio kept, gap pixels below Y.
+    // The picture at x, half the page wide, in proportion, gap pixels below Y.
     void PrintGraphic(const QImage &graphic, int x, int gap);
 
 private:
