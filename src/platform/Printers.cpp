@@ -3,16 +3,21 @@
 #include "AppPaths.h"
 #include "Exceptions.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QLabel>
+#include <QListWidget>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
 
@@ -396,4 +401,29 @@ QStringList PrinterNames()
 int DefaultPrinterIndex()
 {
     return Printer()->DefaultIndex();
+}
+
+bool ExecutePrinterSetup(QWidget *parent)
+{
+    TPrinter *printer = Printer();
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("PrnSetupDlg"));
+    dialog.setWindowTitle(QStringLiteral("Printer Setup"));
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("Printer:"), &dialog));
+    auto *list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("lbPrinters"));
+    list->addItems(printer->Printers());
+    list->setCurrentRow(printer->PrinterIndex());
+    layout->addWidget(list);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->setObjectName(QStringLiteral("buttons"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0)
+        return false;
+    printer->SetPrinterIndex(list->currentRow());
+    return true;
 }

@@ -12,6 +12,7 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcPrint)
 
+class QWidget;
 class TPrinter;
 
 // The drawing surface of the current document, in device pixels. Measuring works at any
@@ -142,3 +143,7 @@ TPrinter *Printer();
 // The system's printers followed by the built-in PDF printer.
 QStringList PrinterNames();
 int DefaultPrinterIndex();
+
+// The printer set-up dialog ("PrnSetupDlg"): the printer list with the current printer
+// selected; OK makes the chosen printer current. True when confirmed.
+bool ExecutePrinterSetup(QWidget *parent);

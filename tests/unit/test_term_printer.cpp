@@ -5,10 +5,14 @@
 #include "platform/Printers.h"
 #include "printing/TermPrinter.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -427,6 +431,39 @@ TEST_F(TermPrinterTest, PrintGraphicStretchesToHalfThePageWidth)
     EXPECT_NEAR(ink.top() - marginY, 4, 1.5);
     EXPECT_NEAR(ink.width(), 288, 1.5);
     EXPECT_NEAR(ink.height(), 96, 1.5);
+}
+
+TEST_F(TermPrinterTest, PrinterSetupDialogMakesTheChosenPrinterCurrent)
+{
+    TPrinter *p = Printer();
+    p->SetSimulatedPrinters({"Till A", "Sheet B"});
+    const int tillA = int(PrinterNames().indexOf("Till A"));
+    const int sheetB = int(PrinterNames().indexOf("Sheet B"));
+    struct Case
+    {
+        bool confirm;
+        int choose;
+        int expected;
+    };
+    for (const Case &c :
+         {Case {true, sheetB, sheetB}, Case {false, tillA, sheetB}, Case {true, tillA, tillA}}) {
+        int shownRow = -2;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->objectName(), "PrnSetupDlg");
+            auto *list = dialog->findChild<QListWidget *>("lbPrinters");
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->count(), PrinterNames().size());
+            shownRow = list->currentRow();
+            list->setCurrentRow(c.choose);
+            c.confirm ? dialog->accept() : dialog->reject();
+        });
+        const int before = p->PrinterIndex();
+        EXPECT_EQ(ExecutePrinterSetup(nullptr), c.confirm);
+        EXPECT_EQ(shownRow, before);
+        EXPECT_EQ(p->PrinterIndex(), c.expected);
+    }
 }
 
 // Replaces the PDF folder by a plain file so that the document cannot be written.
