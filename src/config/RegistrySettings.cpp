@@ -58,6 +58,15 @@ int TRegistryBase::ReadIntegerValue(const QString &name)
     return ReadInteger(name);
 }
 
+QString TRegistryBase::ReadStringOrEmpty(const QString &name)
+{
+    try {
+        return ReadString(name);
+    } catch (const ERegistryException &) {
+        return QString();
+    }
+}
+
 void TRegistryBase::CopyLegacyKey()
 {
     RootKey = HKEY_CURRENT_USER;
@@ -112,8 +121,8 @@ void TRegistryTermApp::ReadData()
         OddsType = 1;
         WriteIntegerAt(HKEY_CURRENT_USER, RegKeys::Data, QStringLiteral("OddsType"), 1);
     }
-    TermID = ReadString(QStringLiteral("TermID"));
-    UserName = ReadString(QStringLiteral("UserName"));
+    TermID = ReadStringOrEmpty(QStringLiteral("TermID"));
+    UserName = ReadStringOrEmpty(QStringLiteral("UserName"));
     CloseKey();
 }
 
@@ -124,8 +133,8 @@ void TRegistryTermApp::ReadPrinters()
         IsTillRollPrinter = PrnTypeSelected = false;
         return;
     }
-    ReceiptPrinterName = ReadString(QStringLiteral("ReceiptPrinterName"));
-    SheetPrinterName = ReadString(QStringLiteral("SheetPrinterName"));
+    ReceiptPrinterName = ReadStringOrEmpty(QStringLiteral("ReceiptPrinterName"));
+    SheetPrinterName = ReadStringOrEmpty(QStringLiteral("SheetPrinterName"));
     try {
         IsTillRollPrinter = ReadBool(QStringLiteral("IsTillRollPrinter"));
         PrnTypeSelected = true;
@@ -197,7 +206,7 @@ QString TRegistryTermApp::GetLogoFileName()
 {
     RootKey = HKEY_CURRENT_USER;
     if (OpenForRead(RegKeys::Data, true))
-        return ReadString(QStringLiteral("LogoFileName"));
+        return ReadStringOrEmpty(QStringLiteral("LogoFileName"));
     return QString();
 }
 
@@ -210,7 +219,7 @@ QString TRegistryTermApp::GetTermID()
 {
     RootKey = HKEY_CURRENT_USER;
     if (OpenForRead(AppKeyPath, true))
-        TermID = ReadString(QStringLiteral("TermID"));
+        TermID = ReadStringOrEmpty(QStringLiteral("TermID"));
     if (TermID.isEmpty())
         TermID = QStringLiteral("0");
     return TermID;
@@ -226,7 +235,7 @@ QString TRegistryTermApp::GetUserName()
 {
     RootKey = HKEY_CURRENT_USER;
     if (OpenForRead(AppKeyPath, true))
-        UserName = ReadString(QStringLiteral("UserName"));
+        UserName = ReadStringOrEmpty(QStringLiteral("UserName"));
     return UserName;
 }
 
@@ -246,7 +255,7 @@ QString TRegistryTermApp::GetParam(int n)
 {
     RootKey = HKEY_CURRENT_USER;
     if (OpenForRead(ParametersKey(), true))
-        return ReadString(QStringLiteral("PARAM_") + QString::number(n));
+        return ReadStringOrEmpty(QStringLiteral("PARAM_") + QString::number(n));
     return QString();
 }
 
@@ -275,7 +284,7 @@ QString TTermTextRegistry::GetRegionID()
 {
     RootKey = HKEY_CURRENT_USER;
     if (OpenForRead(RegKeys::TextStrings, true))
-        RegionID = ReadString(QStringLiteral("RegionID"));
+        RegionID = ReadStringOrEmpty(QStringLiteral("RegionID"));
     if (RegionID.isEmpty())
         RegionID = QStringLiteral("0");
     return RegionID;
@@ -297,7 +306,7 @@ QString TTermTextRegistry::GetVersion()
         open = OpenSubKey(RegKeys::TextStrings, false, KEY_READ);
     }
     if (open)
-        Version = ReadString(QStringLiteral("Version"));
+        Version = ReadStringOrEmpty(QStringLiteral("Version"));
     if (Version.isEmpty())
         Version = QStringLiteral("0");
     return Version;

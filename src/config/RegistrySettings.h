@@ -35,6 +35,9 @@ public:
     void WriteIntegerAt(HKEY root, const QString &key, const QString &name, int value);
     void WriteBoolAt(HKEY root, const QString &key, const QString &name, bool value);
     int ReadIntegerValue(const QString &name);
+    // ReadString, with a value of another type read as empty: a damaged value must not
+    // keep the terminal from starting.
+    QString ReadStringOrEmpty(const QString &name);
 
     // Copies the settings of an older installation (HKCU \SOFTWARE\Ovra Terminals\) to
     // \SOFTWARE\KorvantaApps when that key does not exist yet; the old key stays.

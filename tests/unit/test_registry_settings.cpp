@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "config/Globals.h"
 #include "config/RegistrySettings.h"
 
 #include <QFile>
@@ -92,6 +93,34 @@ TEST(RegistryTermApp, ReadDataReadsStoredValuesAndReplacesUnreadableOnes)
     EXPECT_EQ(app->TermID, "T-9");
     EXPECT_EQ(app->UserName, "anna");
     EXPECT_EQ(hkcu.integer(RegKeys::Data, "BtnTextColor"), 0x0000FF); // left alone
+}
+
+TEST(RegistryTermApp, StringsOfAnotherTypeReadAsEmpty)
+{
+    TestEnv env;
+    Store hkcu(HKEY_CURRENT_USER);
+    hkcu.put(RegKeys::Data, "TermID", 77);
+    hkcu.put(RegKeys::Data, "LogoFileName", 1);
+    hkcu.put("\\SOFTWARE\\KorvantaApps\\Counter", "TermID", 78);
+    std::unique_ptr<TRegistryTermApp> app(newTermApp());
+    EXPECT_NO_THROW(app->ReadData());
+    EXPECT_EQ(app->TermID, "");
+    EXPECT_EQ(app->GetLogoFileName(), "");
+    EXPECT_EQ(app->GetTermID(), "0");
+}
+
+TEST(Globals, LayoutSizesFollowTheTouchScreenSetting)
+{
+    const struct
+    {
+        bool touch;
+        int row, scrollBar;
+    } cases[] = {{true, 36, 30}, {false, 18, 15}};
+    for (const auto &c : cases) {
+        SetLayoutSizes(c.touch);
+        EXPECT_EQ(RowHeight, c.row);
+        EXPECT_EQ(ScrollBarWidth, c.scrollBar);
+    }
 }
 
 TEST(RegistryTermApp, LegacyKeyIsCopiedOnceAndKept)
