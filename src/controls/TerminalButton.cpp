@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVariant>
@@ -30,6 +31,25 @@ QString WithoutMnemonic(const QString &text)
     }
     return out;
 }
+
+// The face is drawn as it is also on a disabled button, where a label would grey it out:
+// the disabled face is a picture of its own.
+class TFaceImage : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const QPixmap face = pixmap();
+        if (face.isNull())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(rect(), face);
+    }
+};
 
 } // namespace
 
@@ -81,7 +101,7 @@ TTerminalButton::~TTerminalButton() = default;
 
 void TTerminalButton::create()
 {
-    m_image = new QLabel(this);
+    m_image = new TFaceImage(this);
     m_image->setObjectName(QStringLiteral("image"));
     m_label = new QLabel(this);
     m_label->setObjectName(QStringLiteral("caption"));

@@ -32,6 +32,18 @@ bool ShowsPicture(const TTerminalButton &button, const QString &file)
     return !shown.isNull() && shown == Normalised(QImage(file));
 }
 
+// true when the face as drawn on screen has the picture's colour in its middle (a face drawn
+// greyed out, as a disabled picture label would be, fails)
+bool DrawsPicture(const TTerminalButton &button, const QString &file)
+{
+    const QImage shot = button.Image()->grab().toImage();
+    const QImage picture(file);
+    const QColor shown = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+    const QColor wanted = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    return qAbs(shown.red() - wanted.red()) < 16 && qAbs(shown.green() - wanted.green()) < 16
+        && qAbs(shown.blue() - wanted.blue()) < 16;
+}
+
 QColor CaptionColor(const TTerminalButton &button)
 {
     return button.CaptionLabel()->palette().color(QPalette::WindowText);
@@ -64,10 +76,12 @@ TEST_F(TerminalButtonTest, CreatedDisabledShowsPressedFaceAndGreyCaptionUntilEna
     EXPECT_FALSE(button.getEnabled());
     EXPECT_FALSE(button.DefaultEnabled);
     EXPECT_TRUE(ShowsPicture(button, "BtnBlank2.jpg"));
+    EXPECT_TRUE(DrawsPicture(button, "BtnBlank2.jpg"));
     EXPECT_EQ(CaptionColor(button), Grey);
 
     button.setEnabled(true);
     EXPECT_TRUE(ShowsPicture(button, "BtnBlank1.jpg"));
+    EXPECT_TRUE(DrawsPicture(button, "BtnBlank1.jpg"));
     EXPECT_EQ(CaptionColor(button), QColor(Qt::white));
     EXPECT_EQ(button.getTxtColor(), QColor(Qt::white));
     EXPECT_TRUE(recorder.Entries().isEmpty());
