@@ -115,6 +115,34 @@ TEST_F(ServerTest, LogonIsDecipheredAndOpensASessionWithTheTerminalKeys)
     EXPECT_FALSE(q.value(0).toString().contains(QLatin1String("password=demo")));
 }
 
+QStringList capturedLog;
+
+void CaptureLog(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    capturedLog.append(QLatin1String(context.category) + QStringLiteral(": ") + message);
+}
+
+TEST_F(ServerTest, LogNamesEachExchangeButNeverThePasswordOrCipherText)
+{
+    server->Store().AddUser(QStringLiteral("logged"), QStringLiteral("Secret-77"), 1);
+    capturedLog.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(CaptureLog);
+    TerminalSide t;
+    int count = 0;
+    const QByteArray body
+        = t.LogonBody(QStringLiteral("logged"), QStringLiteral("Secret-77"), count);
+    const RawReply raw = Exchange(
+        port, "POST", Target(ProcKey::KPXLOGIN, QStringLiteral("DATA0=%1").arg(count)), body);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(t.Read(raw, true).Values("STATUS"), "0");
+    const QString log = capturedLog.join(QLatin1Char('\n'));
+    EXPECT_TRUE(log.contains(QLatin1String("stakora.server: POST KPXLOGIN status 0")))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QLatin1String("Secret-77")));
+    EXPECT_FALSE(log.contains(QString::fromLatin1(body.left(24))));
+    EXPECT_FALSE(log.contains(QString::fromLatin1(raw.body.left(24))));
+}
+
 TEST_F(ServerTest, EachLogonOpensItsOwnSessionAndPasswordsMayHoldSeparators)
 {
     server->Store().AddUser(QStringLiteral("amp"), QStringLiteral("a&SEQ=1&b"), 1);
