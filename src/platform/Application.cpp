@@ -9,6 +9,12 @@ Q_LOGGING_CATEGORY(lcApp, "stakora.app")
 
 namespace {
 int g_quitPosted = 0;
+std::function<void()> g_quitHook;
+} // namespace
+
+void SetQuitHook(std::function<void()> hook)
+{
+    g_quitHook = std::move(hook);
 }
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) { }
@@ -31,6 +37,10 @@ void PostQuitMessage()
 {
     ++g_quitPosted;
     qCInfo(lcApp) << "quit posted";
+    if (g_quitHook) {
+        g_quitHook();
+        return;
+    }
     QMetaObject::invokeMethod(
         qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <functional>
 
 // The application object: an exception that escapes an event handler is shown the way the
 // original framework's default handler showed it, and the program keeps running.
@@ -16,3 +17,6 @@ public:
 void PostQuitMessage();
 // How many quit messages were posted in this process (tests read it).
 int QuitMessagesPosted();
+// Tests that run the forms inside one process count the quit messages instead of ending
+// their loops: with a hook set, PostQuitMessage calls it and posts nothing.
+void SetQuitHook(std::function<void()> hook);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -45,6 +46,29 @@ struct Store
     bool writable = false;
     bool exists = false;
 };
+
+// store files with an open TRegistryBatch: their writes join its transaction
+QSet<QString> &batches()
+{
+    static QSet<QString> set;
+    return set;
+}
+
+bool beginOwn(Store &s)
+{
+    return batches().contains(s.db.databaseName()) ? true : s.db.transaction();
+}
+
+bool commitOwn(Store &s)
+{
+    return batches().contains(s.db.databaseName()) ? true : s.db.commit();
+}
+
+void rollbackOwn(Store &s)
+{
+    if (!batches().contains(s.db.databaseName()))
+        s.db.rollback();
+}
 
 QHash<QString, QString> &connections()
 {
@@ -177,7 +201,7 @@ bool TRegistry::createAbs(const QString &path)
     if (!RootWritable())
         return false;
     Store s = openStore(RootKey, true);
-    s.db.transaction();
+    beginOwn(s);
     try {
         QString p = path;
         while (!p.isEmpty()) {
@@ -186,10 +210,10 @@ bool TRegistry::createAbs(const QString &path)
             p = parentOf(p);
         }
     } catch (...) {
-        s.db.rollback();
+        rollbackOwn(s);
         throw;
     }
-    return s.db.commit();
+    return commitOwn(s);
 }
 
 bool TRegistry::OpenKey(const QString &key, bool canCreate)
@@ -246,10 +270,10 @@ bool TRegistry::DeleteKey(const QString &key)
     Store s = openStore(RootKey, true);
     const QString l = path.toLower();
     const QVariantList binds {l, int(l.size()) + 1, l + QLatin1Char('\\')};
-    s.db.transaction();
+    beginOwn(s);
     run(s, QStringLiteral("DELETE FROM vals WHERE lpath = ? OR substr(lpath, 1, ?) = ?"), binds);
     run(s, QStringLiteral("DELETE FROM keys WHERE lpath = ? OR substr(lpath, 1, ?) = ?"), binds);
-    return s.db.commit();
+    return commitOwn(s);
 }
 
 void TRegistry::MoveKey(const QString &oldName, const QString &newName, bool deleteOld)
@@ -261,7 +285,7 @@ void TRegistry::MoveKey(const QString &oldName, const QString &newName, bool del
     Store s = openStore(RootKey, true);
     const QString lfrom = from.toLower();
     auto rebase = [&](const QString &p) { return to + p.mid(from.size()); };
-    s.db.transaction();
+    beginOwn(s);
     try {
         QSqlQuery keys = run(
             s, QStringLiteral("SELECT path FROM keys WHERE lpath = ? OR substr(lpath, 1, ?) = ?"),
@@ -296,10 +320,10 @@ void TRegistry::MoveKey(const QString &oldName, const QString &newName, bool del
             }
         }
     } catch (...) {
-        s.db.rollback();
+        rollbackOwn(s);
         throw;
     }
-    s.db.commit();
+    commitOwn(s);
 }
 
 QStringList TRegistry::GetKeyNames()
@@ -410,4 +434,43 @@ void TRegistry::WriteInteger(const QString &name, int value)
 void TRegistry::WriteBool(const QString &name, bool value)
 {
     WriteInteger(name, value ? 1 : 0);
+}
+
+TRegistryBatch::TRegistryBatch(HKEY root)
+{
+    TRegistry probe;
+    probe.RootKey = root;
+    if (!probe.RootWritable())
+        return;
+    Store s = openStore(root, true);
+    m_file = s.db.databaseName();
+    if (batches().contains(m_file))
+        return; // an outer batch holds the transaction
+    m_active = s.db.transaction();
+    if (m_active)
+        batches().insert(m_file);
+}
+
+TRegistryBatch::~TRegistryBatch()
+{
+    if (!m_active)
+        return;
+    batches().remove(m_file);
+    for (const QString &name : connections())
+        if (QSqlDatabase::database(name, false).databaseName() == m_file)
+            QSqlDatabase::database(name, false).rollback();
+}
+
+bool TRegistryBatch::Commit()
+{
+    if (!m_active)
+        return true;
+    m_active = false;
+    batches().remove(m_file);
+    for (const QString &name : connections()) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.databaseName() == m_file)
+            return db.commit();
+    }
+    return false;
 }

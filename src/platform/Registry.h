@@ -68,6 +68,7 @@ public:
     static void CloseStores();
 
 private:
+    friend class TRegistryBatch;
     QString resolve(const QString &key) const;
     bool keyExistsAbs(const QString &path) const;
     bool createAbs(const QString &path);
@@ -76,4 +77,21 @@ private:
     bool m_open = false;
     bool m_readOnly = false;
     QString m_current; // absolute, without leading or trailing backslash
+};
+
+// Groups the writes to one root's store into a single transaction, so that a whole
+// download is stored together or not at all (and is not one disk sync per value).
+// Rolled back when destroyed without Commit.
+class TRegistryBatch
+{
+public:
+    explicit TRegistryBatch(HKEY root);
+    ~TRegistryBatch();
+    TRegistryBatch(const TRegistryBatch &) = delete;
+    TRegistryBatch &operator=(const TRegistryBatch &) = delete;
+    bool Commit();
+
+private:
+    QString m_file;
+    bool m_active = false;
 };

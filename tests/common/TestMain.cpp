@@ -33,6 +33,8 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    // a quit message would end every later modal loop of this process: count it instead
+    SetQuitHook([] {});
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

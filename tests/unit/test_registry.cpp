@@ -84,3 +84,31 @@ TEST(Registry, RootWithoutWriteAccessRefusesWritesButReads)
     EXPECT_THROW(reg.WriteString("Name", "B"), ERegistryException);
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
+
+TEST(Registry, BatchStoresAllTogetherOrNothing)
+{
+    TestEnv env;
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Batch", true));
+    {
+        TRegistryBatch batch(HKEY_CURRENT_USER);
+        reg.WriteString("A", "1");
+        ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Batch\\Sub", true));
+        reg.WriteString("B", "2");
+        // destroyed without Commit: nothing of it stays
+    }
+    EXPECT_FALSE(reg.KeyExists("\\SOFTWARE\\Batch\\Sub"));
+    ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Batch", false));
+    EXPECT_EQ(reg.ReadString("A"), "");
+    {
+        TRegistryBatch batch(HKEY_CURRENT_USER);
+        reg.WriteString("A", "1");
+        reg.WriteInteger("N", 3);
+        ASSERT_TRUE(batch.Commit());
+    }
+    TRegistry::CloseStores(); // read back through a new connection
+    TRegistry again;
+    ASSERT_TRUE(again.OpenKeyReadOnly("\\SOFTWARE\\Batch"));
+    EXPECT_EQ(again.ReadString("A"), "1");
+    EXPECT_EQ(again.ReadInteger("N"), 3);
+}
