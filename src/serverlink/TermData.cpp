@@ -58,7 +58,7 @@ void LoadTexts(TTermDataHost &host, const QString &regionId, const QString &vers
             if (!name.isEmpty() && name.left(4) == QLatin1String("TEXT"))
                 AppTexts->PutText(name, list.Values(name));
         }
-        if (false) {
+        if (exchangeFailed()) {
             // keep the old version and region so that the next logon asks again
             qCWarning(lcLink) << "text table not received, status" << F_GetWebData->StatusCode;
         } else {
@@ -88,7 +88,7 @@ void LoadTermParams(TTermDataHost &host)
             const QString name = list.Names(i);
             if (name.isEmpty())
                 continue;
-            if (true)
+            if (name.left(5) == QLatin1String("PARAM"))
                 TermRegistry->SetParam(name, list.Values(name));
         }
         if (!batch.Commit())
