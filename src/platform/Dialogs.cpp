@@ -3,12 +3,7 @@
 #include "Printers.h"
 
 #include <QColorDialog>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QLabel>
-#include <QListWidget>
-#include <QVBoxLayout>
 
 namespace Dialogs {
 
@@ -28,34 +23,12 @@ Answers::~Answers()
 
 bool PrinterSetup(QWidget *parent)
 {
-    TPrinter *printer = Printer();
-    int chosen = -1;
-    if (g_answers) {
-        const QVariant a = g_answers->take();
-        if (!a.isValid())
-            return false;
-        chosen = a.toInt();
-    } else {
-        QDialog dlg(parent);
-        dlg.setWindowTitle(QStringLiteral("Printer Setup"));
-        auto *layout = new QVBoxLayout(&dlg);
-        layout->addWidget(new QLabel(QStringLiteral("Printer:"), &dlg));
-        auto *list = new QListWidget(&dlg);
-        list->setObjectName(QStringLiteral("printerList"));
-        list->addItems(printer->Printers());
-        list->setCurrentRow(printer->PrinterIndex());
-        layout->addWidget(list);
-        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-        QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-        QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-        QObject::connect(list, &QListWidget::itemDoubleClicked, &dlg, &QDialog::accept);
-        layout->addWidget(buttons);
-        dlg.resize(420, 300);
-        if (dlg.exec() != QDialog::Accepted || list->currentRow() < 0)
-            return false;
-        chosen = list->currentRow();
-    }
-    printer->SetPrinterIndex(chosen);
+    if (!g_answers)
+        return ExecutePrinterSetup(parent);
+    const QVariant a = g_answers->take();
+    if (!a.isValid())
+        return false;
+    Printer()->SetPrinterIndex(a.toInt());
     return true;
 }
 
