@@ -126,17 +126,18 @@ class ServerFaultBehaviour : public ServerFaults
 TEST_F(ServerFaultBehaviour, DelayedReplyLeavesTheEventLoopFree)
 {
     ServerFault f = Make(ServerFault::Delay);
-    f.delayMs = 600;
+    f.delayMs = 1500;
     server->SetFault(QLatin1String(ProcKey::KPXGETTIME), f);
     // while the delayed reply waits, another exchange runs to its end in the same thread
     RawReply during;
     QTimer::singleShot(
-        50, [&] { during = Exchange(port, "GET", "/inttelcodes.tlx?EU=0", QByteArray(), 2000); });
+        50, [&] { during = Exchange(port, "GET", "/inttelcodes.tlx?EU=0", QByteArray(), 3000); });
     const RawReply delayed = Exchange(port, "GET", GetTime);
-    EXPECT_GE(delayed.elapsedMs, 550);
+    EXPECT_GE(delayed.elapsedMs, 1400);
     EXPECT_TRUE(delayed.body.startsWith("STATUS=0\r\nSERVTIME="));
     EXPECT_EQ(during.status, 200);
-    EXPECT_LT(during.elapsedMs, 500);
+    // a server blocked by the delay would answer it only afterwards
+    EXPECT_LT(during.elapsedMs, 1000);
     EXPECT_TRUE(during.body.contains("ITEM_COUNT="));
 }
 
