@@ -8,8 +8,11 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -382,6 +385,25 @@ TEST_F(ServerLink, ExchangeEndsAtItsTimeBound)
     link->SetQueryRequest(Url(ProcKey::KPXGETTIME), QString(), false);
     EXPECT_EQ(link->ShowModal(), 1102);
     EXPECT_EQ(link->StatusCode, 0);
+}
+
+TEST_F(ServerLink, ClosingByHandEndsExchangeAsFailedButEscapeDoesNot)
+{
+    ServerFault fault;
+    fault.kind = ServerFault::Delay;
+    fault.delayMs = 1500;
+    server->SetFault(QString::fromLatin1(ProcKey::KPXGETTIME), fault);
+    bool stillOpenAfterEscape = false;
+    QTimer::singleShot(100, link, [this, &stillOpenAfterEscape] {
+        QTest::keyClick(link, Qt::Key_Escape);
+        stillOpenAfterEscape = link->isVisible();
+    });
+    QTimer::singleShot(200, link->Button1, &QPushButton::click);
+    link->SetQueryRequest(Url(ProcKey::KPXGETTIME), QString(), false);
+    EXPECT_EQ(link->ShowModal(), 2);
+    EXPECT_TRUE(stillOpenAfterEscape);
+    EXPECT_EQ(link->StatusCode, 1107);
+    EXPECT_EQ(link->ReplyList->Count(), 0);
 }
 
 TEST_F(ServerLink, TimeBoundComesFromUrlConfig)
