@@ -131,6 +131,8 @@ public:
     void Timer1Timer();
     void btnOkClick();
     void btnCancelClick();
+    // Escape leaves as Cancel does
+    void reject() override { btnCancelClick(); }
 
     TFixtureSelections *Line = nullptr;
     int Category = 0;
