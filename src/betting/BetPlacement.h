@@ -17,6 +17,11 @@ class TBetPlacement
 public:
     TBetPlacement(QWidget *owner, TCouponRecord &coupon);
 
+    // BuildAndPlace: the bet was not placed.
+    static constexpr int NotPlaced = -1;
+    // BuildAndPlace: placed, but the confirmation never arrived or could not be read.
+    static constexpr int ConfirmationFailed = -2;
+
     enum class LimitResult { Ok, TooLow, TooHigh };
     enum class EnterResult {
         OutsideLimits, // nothing sent, coupon kept
@@ -56,6 +61,10 @@ public:
     double Tax = 0.0;
     double EnteredTotal = 0.0;
     QString TransNum;
+    // The place-bet procedure accepted the bet / the confirmation accepted it. Only a
+    // confirmed bet counts; an unconfirmed one has no receipt.
+    bool Placed = false;
+    bool Confirmed = false;
     // The parameter list last sent to the place-bet procedure.
     QStringList LastRequest;
 

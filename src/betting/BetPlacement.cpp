@@ -1,0 +1,320 @@
+#include "BetPlacement.h"
+
+#include "betting/BetRequest.h"
+#include "betting/Coupon.h"
+#include "config/AppTextStrings.h"
+#include "config/BaseStringList.h"
+#include "config/Globals.h"
+#include "config/ProcedureKeys.h"
+#include "config/RegistrySettings.h"
+#include "config/TextList.h"
+#include "money/SelectReceiptType.h"
+#include "platform/Convert.h"
+#include "platform/Exceptions.h"
+#include "platform/Messages.h"
+#include "platform/Printers.h"
+#include "printing/TermPrinter.h"
+#include "serverlink/GetWebData.h"
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcLink)
+
+namespace {
+QString Text(int n)
+{
+    return AppTexts ? AppTexts->GetText(n) : TAppTextStrings::MissingText();
+}
+
+QString ProcedureUrl(const char *key)
+{
+    return UrlConfig ? UrlConfig->GetURL(QString::fromLatin1(key)) : QString();
+}
+
+// A whole number from the reply; false when the value is missing or not a number.
+bool ReadInt(const TBaseStringList &reply, const QString &name, int &value)
+{
+    bool ok = false;
+    const int v = reply.Values(name).trimmed().toInt(&ok);
+    if (ok)
+        value = v;
+    return ok;
+}
+
+// The exchange produced no reply of the server's (no host, no connection, HTTP failure,
+// time bound passed).
+bool TransportFailed(int statusCode)
+{
+    return statusCode >= TF_GetWebData::StatusHttpFailure;
+}
+} // namespace
+
+TBetPlacement::TBetPlacement(QWidget *owner, TCouponRecord &coupon)
+    : m_owner(owner), m_coupon(coupon)
+{
+}
+
+TBetPlacement::EnterResult TBetPlacement::EnterBet(double stake)
+{
+    if (CheckStake(stake) != LimitResult::Ok)
+        return EnterResult::OutsideLimits;
+    if (BuildAndPlace() < 0)
+        return EnterResult::NotPlaced;
+    DeliverReceipt();
+    return EnterResult::Placed;
+}
+
+TBetPlacement::LimitResult TBetPlacement::CheckStake(double stake)
+{
+    m_coupon.SetStakeLine(m_coupon.EntryCount, stake, 1);
+    EnteredTotal = m_coupon.TotalStake();
+    if (EnteredTotal < m_coupon.MinStake) {
+        Messages::Beep();
+        Messages::ShowMessage(Text(42));
+        return LimitResult::TooLow;
+    }
+    if (EnteredTotal > m_coupon.MaxStake) {
+        Messages::Beep();
+        Messages::ShowMessage(Text(41));
+        return LimitResult::TooHigh;
+    }
+    return LimitResult::Ok;
+}
+
+QString TBetPlacement::placeFailureText(const TBaseStringList &reply) const
+{
+    const QString errMsg = reply.Values(QStringLiteral("ERRMSG"));
+    if (!errMsg.isEmpty())
+        return errMsg;
+    const int status = F_GetWebData->StatusCode;
+    if (TransportFailed(status))
+        return QStringLiteral("The bet was not placed: no answer from the server (status %1). "
+                              "No receipt was printed.")
+            .arg(status);
+    return QStringLiteral("The bet was not placed: the server's reply was not understood "
+                          "(status %1). No receipt was printed.")
+        .arg(status);
+}
+
+int TBetPlacement::BuildAndPlace()
+{
+    ReceiptNumber = 0;
+    BetId = 0;
+    Tax = 0.0;
+    TransNum.clear();
+    Placed = false;
+    Confirmed = false;
+    if (!F_GetWebData) {
+        Messages::ShowError(
+            QStringLiteral("The bet was not placed: the server link is not ready."));
+        return NotPlaced;
+    }
+
+    TWebMultiples bet(CouponBetCode);
+    LastRequest = BuildBetParameters(m_coupon, bet);
+
+    TBaseStringList reply;
+    F_GetWebData->SetSecurePostRequest(ProcedureUrl(ProcKey::KPXPLACE),
+                                       LastRequest.join(QStringLiteral("\r\n")), true);
+    F_GetWebData->ShowModal();
+    reply.SetText(F_GetWebData->GetReplyText());
+
+    int receipt = 0, betId = 0;
+    if (reply.Values(QStringLiteral("ERROR")) != QLatin1String("0")) {
+        qCWarning(lcLink) << "bet refused, status" << F_GetWebData->StatusCode;
+        Messages::ShowMessage(placeFailureText(reply));
+        return NotPlaced;
+    }
+    if (!ReadInt(reply, QStringLiteral("RECEIPT"), receipt)
+        || !ReadInt(reply, QStringLiteral("BETID"), betId)) {
+        // without its id the bet cannot be confirmed, so it does not count
+        Messages::ShowError(QStringLiteral("The bet was not placed: the server's reply carried "
+                                           "no receipt number or bet id. No receipt was printed."));
+        return NotPlaced;
+    }
+    ReceiptNumber = receipt;
+    BetId = betId;
+    Placed = true;
+
+    // confirmation
+    reply.Clear();
+    const QString data = QStringLiteral("Data3=") + QString::number(BetId)
+        + QStringLiteral("&DATA4=") + F_GetWebData->SequenceToken;
+    F_GetWebData->SetQueryRequest(ProcedureUrl(ProcKey::KPXUBPLACE), data, false);
+    F_GetWebData->ShowModal();
+    reply.SetText(F_GetWebData->GetReplyText());
+
+    const int status = F_GetWebData->StatusCode;
+    int errCode = 0;
+    const bool answered = ReadInt(reply, QStringLiteral("ERRCODE"), errCode)
+        && !TransportFailed(status)
+        && (status == TF_GetWebData::StatusOk || status == TF_GetWebData::StatusNoStatus);
+    if (!answered || errCode < 0) {
+        const QString errMsg = reply.Values(QStringLiteral("ERRMSG"));
+        const QString reason = !errMsg.isEmpty() ? errMsg
+            : answered ? QStringLiteral("refused with code %1").arg(errCode)
+                       : QStringLiteral("no answer from the server (status %1)").arg(status);
+        qCWarning(lcLink) << "bet" << BetId << "not confirmed, status" << status;
+        Messages::ShowError(QStringLiteral("The bet was not confirmed (receipt %1): %2. "
+                                           "No receipt was printed.")
+                                .arg(ReceiptNumber)
+                                .arg(reason));
+        return answered ? errCode : ConfirmationFailed;
+    }
+
+    TransNum = reply.Values(QStringLiteral("TRANSNUM"));
+    m_coupon.ReceiptDateText = ReceiptDateText(reply);
+    ApplyConfirmation(m_coupon, reply, Tax);
+    Confirmed = true;
+    qCInfo(lcLink) << "bet" << BetId << "placed, receipt" << ReceiptNumber << "transaction"
+                   << TransNum;
+    return errCode;
+}
+
+int TBetPlacement::DeliverReceipt()
+{
+    TF_SelectReceiptType dialog(m_owner, QString::number(BetId));
+    const int result = dialog.ShowModal();
+    const int item = dialog.ItemIndex();
+    if (item == TF_SelectReceiptType::PrintItem) {
+        try {
+            PrintBetReceipt();
+        } catch (const std::exception &e) {
+            Messages::ShowError(QStringLiteral("The bet was placed (receipt %1) but its receipt "
+                                               "was not printed: %2")
+                                    .arg(ReceiptNumber)
+                                    .arg(QString::fromUtf8(e.what())));
+        }
+    } else if (result != QDialog::Accepted && !dialog.SmsSent()) {
+        Messages::ShowError(QStringLiteral("The bet was placed (receipt %1) but no receipt was "
+                                           "printed or sent.")
+                                .arg(ReceiptNumber));
+    }
+    return item;
+}
+
+QString TBetPlacement::stakeLinesText() const
+{
+    return m_coupon.HasMultipleSelections ? Text(37) : m_coupon.StakeLinesText();
+}
+
+void TBetPlacement::PrintBetReceipt()
+{
+    RunPrintJob(
+        TermRegistry, [this](TTermPrinter &p, const QImage *logo) { PrintSheetLayout(p, logo); },
+        [this](TTermPrinter &p) { PrintTillRollLayout(p); }, true);
+    TPrinter *printer = Printer();
+    qCInfo(lcPrint).noquote() << "bet receipt" << ReceiptNumber << "printed on"
+                              << printer->LastPrinterName() << printer->LastDocumentPath();
+}
+
+void TBetPlacement::PrintTillRollLayout(TTermPrinter &p)
+{
+    const QList<double> labelValue {0.0, -1.0};
+    auto row = [&](const QString &label, const QString &value) {
+        p.PrintPositioned({label, value}, labelValue, 0);
+    };
+    auto blank = [&] { p.PrintLine(QString(), 'L'); };
+
+    p.SetFontName(QStringLiteral("Fixedsys"));
+    p.SetFontSize(9);
+    p.PrintRule('-');
+    QString header = TermRegistry ? TermRegistry->GetParam(1) : QString();
+    if (header.isEmpty())
+        header = Text(251);
+    p.PrintLine(header, 'C');
+    p.PrintRule('-');
+    blank();
+
+    row(Text(187), m_coupon.ReceiptDateText);
+    row(Text(38), QString::number(ReceiptNumber));
+    row(Text(23), stakeLinesText());
+    row(Text(56), QString::number(m_coupon.LineCount));
+
+    blank();
+    QString league;
+    for (uint32_t e = 0; e < m_coupon.EntryCount; ++e) {
+        const TFixtureSelections &event = m_coupon.Entries[e];
+        if (event.LeagueName != league) {
+            p.PrintLine(event.LeagueName, 'L');
+            league = event.LeagueName;
+        }
+        if (event.SelectionCount == 1) {
+            const TItemSelection &s = event.Selections[0];
+            const QString eventLine = QStringLiteral("  ") + event.Description;
+            const QString choice = QStringLiteral(" %1 %2").arg(s.Label2, s.Odds.Text);
+            const int choiceWidth = p.TextWidth(choice);
+            if (p.TextWidth(eventLine) + choiceWidth < p.PageWidth) {
+                p.PrintAt(choice, p.PageWidth - choiceWidth);
+                p.PrintLine(eventLine, 'L');
+            } else {
+                p.PrintLine(eventLine, 'L');
+                p.PrintLine(choice, 'L');
+            }
+        } else {
+            for (uint32_t i = 0; i < event.SelectionCount; ++i) {
+                const TItemSelection &s = event.Selections[i];
+                p.PrintLine(QStringLiteral("  %1 %2").arg(s.Label2, s.Odds.Text), 'L');
+            }
+        }
+    }
+
+    const double netStake = EnteredTotal - Tax;
+    blank();
+    blank();
+    row(Text(218), CurrencyCode + Format("%10.02lf", m_coupon.PotentialWin()));
+    blank();
+    row(Text(24), CurrencyCode + Format("%10.02lf", netStake));
+    if (Tax != 0.0) {
+        row(Text(219), CurrencyCode + Format("%6.02lf", Tax));
+        blank();
+        row(Text(180), CurrencyCode + Format("%6.02lf", EnteredTotal));
+    }
+}
+
+void TBetPlacement::PrintSheetLayout(TTermPrinter &p, const QImage *logo)
+{
+    if (logo && !logo->isNull())
+        p.PrintGraphic(*logo, 0, 0);
+    p.SetFontSize(10);
+    p.BoldOn();
+    p.PrintTitle(Text(215));
+    p.BoldOff();
+
+    const QList<int> twoColumns {-26, -20};
+    auto row = [&](const QString &label, const QString &value, int linesBefore = 0) {
+        p.PrintColumns({label, value}, twoColumns, linesBefore);
+    };
+    row(Text(187), m_coupon.ReceiptDateText, 1);
+    row(Text(38), QString::number(ReceiptNumber));
+    row(Text(23), stakeLinesText());
+    row(Text(56), QString::number(m_coupon.LineCount));
+
+    const QList<int> table {-5, -35, -3, -20, -20, -20};
+    p.PrintColumns({QStringLiteral("  "), Text(18), Text(2), Text(21), Text(22), Text(95)}, table,
+                   1);
+    QString league;
+    for (uint32_t e = 0; e < m_coupon.EntryCount; ++e) {
+        const TFixtureSelections &event = m_coupon.Entries[e];
+        if (event.LeagueName != league) {
+            p.PrintColumns({event.LeagueName}, table, 0);
+            league = event.LeagueName;
+        }
+        QStringList labels;
+        QString odds;
+        for (uint32_t i = 0; i < event.SelectionCount; ++i) {
+            labels << event.Selections[i].Label2;
+            odds += event.Selections[i].Odds.Text;
+        }
+        p.PrintColumns({QStringLiteral("  "), event.Description, QStringLiteral(" "),
+                        labels.join(QStringLiteral(", ")), odds, QStringLiteral(" ")},
+                       table, 0);
+    }
+
+    row(Text(218), Format("%6.02lf", m_coupon.PotentialWin()), 1);
+    row(Text(24), Format("%6.02lf", EnteredTotal - Tax));
+    if (Tax > 0.0) {
+        row(Text(219), Format("%6.02lf", Tax));
+        row(Text(180), Format("%6.02lf", EnteredTotal));
+    }
+}
