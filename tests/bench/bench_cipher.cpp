@@ -54,10 +54,4 @@ BENCHMARK(BM_Memcpy)->Arg(108)->Arg(4096)->Arg(65536);
 BENCHMARK(BM_Encipher)->Arg(108)->Arg(4096)->Arg(65536);
 BENCHMARK(BM_Decipher)->Arg(108)->Arg(4096)->Arg(65536);
 
-int main(int argc, char **argv)
-{
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();
