@@ -2,6 +2,7 @@
 
 #include "ApplicationSettings.h"
 #include "LogonVal.h"
+#include "betting/SelectFixtures.h"
 #include "cipher/CipherKeyTables.h"
 #include "config/AppTextStrings.h"
 #include "config/BaseStringList.h"
@@ -9,6 +10,7 @@
 #include "config/ProcedureKeys.h"
 #include "config/RegistrySettings.h"
 #include "config/TextList.h"
+#include "controls/Keypad.h"
 #include "controls/TerminalButton.h"
 #include "platform/AppPaths.h"
 #include "platform/Application.h"
@@ -227,6 +229,7 @@ void TF_PellamarMain::FormShow()
     MainBrowser->Navigate(AppTexts->GetText(268));
     SetupTouchButtons();
     EnsureLogoFile();
+    EnsureKeypad(this); // the touch-screen forms ask it for numbers
 }
 
 void TF_PellamarMain::FormClose()
@@ -343,6 +346,12 @@ void TF_PellamarMain::runScreen(int tag)
     // The screens of the function buttons are wired here as they are built; a tag whose
     // screen is not part of the build does nothing.
     switch (tag) {
+    case 5:
+        F_SelectFixtures = new TF_SelectFixtures(this);
+        F_SelectFixtures->ShowModal();
+        delete F_SelectFixtures;
+        F_SelectFixtures = nullptr;
+        break;
     case 9:
         TermIdCopy = F_GetWebData ? F_GetWebData->SessionNumber : QString();
         break;

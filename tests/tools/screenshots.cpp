@@ -1,0 +1,65 @@
+// Takes the README's screenshot of the main window after logon: the reference server runs
+// in this process with fresh demo data, the terminal logs on as demo, and the window is
+// grabbed from the screen once the start page has rendered. Run under a display (the
+// script docs/make-screenshots.sh starts Xvfb for it).
+#include "ModalHelpers.h"
+#include "TestEnv.h"
+#include "controls/TerminalButton.h"
+#include "platform/Application.h"
+#include "server/StakoraServer.h"
+#include "shell/LogonVal.h"
+#include "shell/PellamarMain.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <clocale>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("STAKORA_NO_BROWSER", "0");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    TApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
+    QDir().mkpath(outDir);
+
+    TestEnv env;
+    env.InstallPictures();
+    StakoraServer server(env.Root() + QStringLiteral("/server.db"));
+    if (!server.IsReady() || server.Listen() == 0
+        || !server.WriteUrlcfg(env.ProgramDir() + QStringLiteral("/URLCFG.TXT"))) {
+        std::fprintf(stderr, "the reference server did not start\n");
+        return 1;
+    }
+
+    TF_PellamarMain window;
+    F_PellamarMain = &window;
+    window.move(0, 0);
+    window.show();
+    OnDialog<TF_LogonVal>([](TF_LogonVal *d) {
+        d->edUserName->setText(QStringLiteral("demo"));
+        d->edPassw->setText(QStringLiteral("demo"));
+        QTest::mouseClick(d->LogonButton->CaptionLabel(), Qt::LeftButton);
+    });
+    QTest::mouseClick(window.tbLogout->CaptionLabel(), Qt::LeftButton);
+    if (!window.LoggedIn) {
+        std::fprintf(stderr, "the logon failed\n");
+        return 1;
+    }
+    QTest::qWait(4000); // the start page renders
+    const QPixmap shot = window.screen()->grabWindow(window.winId());
+    const QString file = outDir + QStringLiteral("/main-window.png");
+    if (!shot.save(file)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(file));
+    return 0;
+}
