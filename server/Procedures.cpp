@@ -55,6 +55,12 @@ const QList<ProcedureEntry> &Procedures()
         {ProcKey::KPXINTTELCODES, Sequence::None, ProcIntTelCodes},
         {ProcKey::TERMINAL_UPD_URL, Sequence::None, ProcUpdateVersion},
         {StartPageKey, Sequence::None, ProcStartPage},
+        {ProcKey::KPXLEAGUEURL, Sequence::None, ProcLeagues},
+        {ProcKey::KPXLLURL, Sequence::None, ProcLeagueFixtures},
+        {ProcKey::KPXSPURL, Sequence::None, ProcSpecialEvents},
+        {ProcKey::KPXSPEVENTURL, Sequence::None, ProcEventCompetitors},
+        {ProcKey::KPXCSURL, Sequence::None, ProcCorrectScore},
+        {ProcKey::KPXHFURL, Sequence::None, ProcHalfFull},
     };
     return table;
 }

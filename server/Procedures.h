@@ -108,6 +108,14 @@ ProcReply ProcStrData(ProcContext &ctx);
 ProcReply ProcIntTelCodes(ProcContext &ctx);
 ProcReply ProcUpdateVersion(ProcContext &ctx);
 ProcReply ProcStartPage(ProcContext &ctx);
+// Betting: the catalogue, bet placement and confirmation, SMS receipts, the pages of the
+// betting screen.
+ProcReply ProcLeagues(ProcContext &ctx);
+ProcReply ProcLeagueFixtures(ProcContext &ctx);
+ProcReply ProcSpecialEvents(ProcContext &ctx);
+ProcReply ProcEventCompetitors(ProcContext &ctx);
+ProcReply ProcCorrectScore(ProcContext &ctx);
+ProcReply ProcHalfFull(ProcContext &ctx);
 
 // Session sequence helpers shared by the dispatcher and the logon.
 namespace Sessions {

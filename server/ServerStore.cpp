@@ -1,5 +1,7 @@
 #include "ServerStore.h"
 
+#include "BettingStore.h"
+
 #include "platform/Exceptions.h"
 
 #include <QCryptographicHash>
@@ -182,6 +184,49 @@ const TableDef Tables[] = {
      "CREATE TABLE requests(id INTEGER PRIMARY KEY AUTOINCREMENT, at TEXT NOT NULL, "
      "proc_key TEXT NOT NULL, method TEXT NOT NULL, session_no INTEGER, query TEXT, body TEXT, "
      "status TEXT, duration_ms INTEGER)",
+     nullptr},
+    // the betting catalogue; the demo catalogue is made once its last table exists
+    {"leagues",
+     "CREATE TABLE leagues(league_id INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+     "bet_type INTEGER NOT NULL, ord INTEGER NOT NULL DEFAULT 0)",
+     nullptr},
+    {"fixtures",
+     "CREATE TABLE fixtures(fixture_id INTEGER PRIMARY KEY, league_id INTEGER NOT NULL "
+     "REFERENCES leagues(league_id), home TEXT NOT NULL, away TEXT NOT NULL, "
+     "kickoff INTEGER NOT NULL, comp_count INTEGER NOT NULL, min_acc INTEGER NOT NULL DEFAULT 1, "
+     "cs_event_id INTEGER NOT NULL DEFAULT 0, hf_event_id INTEGER NOT NULL DEFAULT 0)",
+     nullptr},
+    {"special_events",
+     "CREATE TABLE special_events(event_id INTEGER PRIMARY KEY, league_id INTEGER NOT NULL "
+     "REFERENCES leagues(league_id), name TEXT NOT NULL, kickoff INTEGER NOT NULL)",
+     nullptr},
+    {"outcomes",
+     "CREATE TABLE outcomes(market INTEGER NOT NULL, event_id INTEGER NOT NULL, "
+     "ord INTEGER NOT NULL, outcome_id INTEGER NOT NULL, fixture_id INTEGER, name TEXT NOT NULL, "
+     "num INTEGER NOT NULL, den INTEGER NOT NULL, PRIMARY KEY(market, event_id, ord))",
+     SeedBettingCatalogue},
+    {"bets",
+     "CREATE TABLE bets(bet_id INTEGER PRIMARY KEY AUTOINCREMENT, receipt TEXT NOT NULL UNIQUE, "
+     "session_no INTEGER NOT NULL, placed_at TEXT NOT NULL, total_cents INTEGER NOT NULL, "
+     "stake_text TEXT NOT NULL, confirmed INTEGER NOT NULL DEFAULT 0, confirmed_at TEXT, "
+     "trans_num INTEGER UNIQUE, tax_cents INTEGER NOT NULL DEFAULT 0, "
+     "tax_rate REAL NOT NULL DEFAULT 0)",
+     nullptr},
+    {"bet_legs",
+     "CREATE TABLE bet_legs(bet_id INTEGER NOT NULL REFERENCES bets(bet_id), "
+     "leg_no INTEGER NOT NULL, bet_type INTEGER NOT NULL, event_id INTEGER NOT NULL, "
+     "outcome_id INTEGER NOT NULL, outcome_name TEXT NOT NULL, event_name TEXT NOT NULL, "
+     "odds TEXT NOT NULL, PRIMARY KEY(bet_id, leg_no, outcome_id))",
+     nullptr},
+    {"bet_stakes",
+     "CREATE TABLE bet_stakes(bet_id INTEGER NOT NULL REFERENCES bets(bet_id), "
+     "size INTEGER NOT NULL, amount_cents INTEGER NOT NULL, lines INTEGER NOT NULL, "
+     "PRIMARY KEY(bet_id, size))",
+     nullptr},
+    {"sms_receipts",
+     "CREATE TABLE sms_receipts(id INTEGER PRIMARY KEY AUTOINCREMENT, at TEXT NOT NULL, "
+     "bet_id INTEGER NOT NULL REFERENCES bets(bet_id), session_no INTEGER, "
+     "telephone TEXT NOT NULL, text TEXT NOT NULL)",
      nullptr},
     {"sms_messages",
      "CREATE TABLE sms_messages(id INTEGER PRIMARY KEY AUTOINCREMENT, at TEXT NOT NULL, "
