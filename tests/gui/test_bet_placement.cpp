@@ -1,0 +1,420 @@
+// Bet placement against the reference server: the stake check, the parameter list sent,
+// the confirmation and its failures, both receipt layouts read back from the PDF, and the
+// receipt delivery dialog.
+#include "BetTestSupport.h"
+#include "ModalHelpers.h"
+#include "betting/BetPlacement.h"
+#include "betting/BetRequest.h"
+#include "betting/Coupon.h"
+#include "money/SelectReceiptType.h"
+#include "unit/ServerLinkFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QUrlQuery>
+
+namespace {
+
+struct Pick
+{
+    uint32_t eventId;
+    const char *league;
+    const char *description;
+    const char *label2;
+    double odds;
+    uint32_t competitorId;
+};
+
+TFixtureSelections MatchEvent(const Pick &p)
+{
+    TFixtureSelections e;
+    e.SetHead(1, 1, p.eventId, QString::fromUtf8(p.description), QString::fromUtf8(p.league), true);
+    TItemSelection s;
+    s.CompetitorId = p.competitorId;
+    s.Outcome = 4;
+    s.Odds.SetDecimal(p.odds);
+    s.Label = QStringLiteral("1");
+    s.Label2 = QString::fromUtf8(p.label2);
+    e.AddSelection(s);
+    return e;
+}
+
+const Pick ThreeEvents[] = {
+    {101, "Premier League", "Ashford v Brampton", "Ashford", 2.00, 1001},
+    {102, "Premier League", "Carlow v Dunmore", "Dunmore", 2.50, 1002},
+    {201, "La Liga", "Elda v Fuente", "Fuente", 1.60, 2001},
+};
+
+class BetPlacementTest : public ServerLinkFixture
+{
+protected:
+    void SetUp() override
+    {
+        ServerLinkFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        env->InstallPictures();
+        ResetPrinter();
+        TermRegistry = new TRegistryTermApp(UrlConfig->AppName, AppPaths::ExeFileName(),
+                                            HKEY_LOCAL_MACHINE, KEY_ALL_ACCESS);
+        TermRegistry->ReadPrinters();
+        TermRegistry->ReadData();
+        TermRegistry->SetLogoFileName(env->ProgramDir() + QStringLiteral("/Logo01.jpg"));
+        AppTexts = new TAppTextStrings;
+        ASSERT_EQ(Logon(), 1102);
+        TextsHost host;
+        LoadTexts(host, link->LogonRegionId, QStringLiteral("0"));
+        ASSERT_EQ(host.Quits, 0);
+        ASSERT_EQ(AppTexts->GetText(215), "Bet Receipt");
+        CurrencyCode = QStringLiteral("EUR");
+        ChooseReceiptPrinter(TermRegistry, true);
+        coupon = std::make_unique<TCouponRecord>(CouponLimitsFromTexts());
+        recorder.Clear();
+    }
+
+    void TearDown() override
+    {
+        coupon.reset();
+        delete AppTexts;
+        AppTexts = nullptr;
+        delete TermRegistry;
+        TermRegistry = nullptr;
+        CurrencyCode.clear();
+        ResetPrinter();
+        ServerLinkFixture::TearDown();
+    }
+
+    static void ResetPrinter()
+    {
+        TPrinter *p = Printer();
+        p->Abort();
+        p->SetSimulatedPrinters({});
+        p->SetTillRoll(false);
+        p->SetPrinterIndex(-1);
+    }
+
+    void AddEvents(std::initializer_list<Pick> picks)
+    {
+        for (const Pick &p : picks)
+            ASSERT_TRUE(coupon->AddEntry(MatchEvent(p)));
+    }
+
+    // The printed receipt of a bet that the server confirmed, made without the server.
+    QStringList PrintReceipt(TBetPlacement &placement)
+    {
+        coupon->ReceiptDateText = QStringLiteral("12/12/26 15:00");
+        placement.ReceiptNumber = 12345678;
+        const QString before = Printer()->LastDocumentPath();
+        placement.PrintBetReceipt();
+        const QString file = Printer()->LastDocumentPath();
+        EXPECT_NE(file, before);
+        return TextLines(PdfText(file));
+    }
+
+    std::unique_ptr<TCouponRecord> coupon;
+    QWidget owner;
+};
+
+// A click on the box of a check box or radio button.
+void ClickBox(QWidget *w)
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(6, w->height() / 2));
+}
+
+// Each pattern found on a later line than the one before.
+void ExpectInOrder(const QStringList &lines, const QStringList &patterns)
+{
+    int from = 0;
+    for (const QString &pattern : patterns) {
+        const int at = FindLine(lines.mid(from), pattern);
+        EXPECT_GE(at, 0) << "missing after line " << from << ": " << pattern.toStdString() << "\n"
+                         << lines.join('\n').toStdString();
+        if (at >= 0)
+            from += at + 1;
+    }
+}
+
+TEST_F(BetPlacementTest, StakeCheckAgainstTheCouponLimits)
+{
+    struct Case
+    {
+        double stake, min, max;
+        TBetPlacement::LimitResult result;
+        int text; // 0: no message
+    };
+    const Case cases[] = {
+        {10.0, 1.0, 500.0, TBetPlacement::LimitResult::Ok, 0},
+        {0.5, 1.0, 500.0, TBetPlacement::LimitResult::TooLow, 42},
+        {500.01, 1.0, 500.0, TBetPlacement::LimitResult::TooHigh, 41},
+        {500.0, 1.0, 500.0, TBetPlacement::LimitResult::Ok, 0},
+        {0.0, 0.0, 500.0, TBetPlacement::LimitResult::Ok, 0},
+    };
+    AddEvents({ThreeEvents[0], ThreeEvents[1], ThreeEvents[2]});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stake);
+        recorder.Clear();
+        coupon->MinStake = c.min;
+        coupon->MaxStake = c.max;
+        TBetPlacement placement(&owner, *coupon);
+        EXPECT_EQ(placement.CheckStake(c.stake), c.result);
+        EXPECT_DOUBLE_EQ(placement.EnteredTotal, c.stake);
+        EXPECT_EQ(recorder.BeepCount(), c.text ? 1 : 0);
+        EXPECT_EQ(recorder.Texts(),
+                  c.text ? QStringList {AppTexts->GetText(c.text)} : QStringList());
+        // the coupon is kept either way
+        EXPECT_EQ(coupon->EntryCount, 3u);
+    }
+    EXPECT_EQ(server->RequestCount(QString::fromLatin1(ProcKey::KPXPLACE)), 0);
+}
+
+TEST_F(BetPlacementTest, PlaceBetTransportFailureSaysNotPlaced)
+{
+    AddEvents({ThreeEvents[0], ThreeEvents[1], ThreeEvents[2]});
+    ServerFault fault;
+    fault.kind = ServerFault::HttpError;
+    fault.httpStatus = 503;
+    server->SetFault(QString::fromLatin1(ProcKey::KPXPLACE), fault);
+    TBetPlacement placement(&owner, *coupon);
+    ASSERT_EQ(placement.CheckStake(10.0), TBetPlacement::LimitResult::Ok);
+    EXPECT_EQ(placement.BuildAndPlace(), TBetPlacement::NotPlaced);
+    EXPECT_FALSE(placement.Placed);
+    EXPECT_EQ(server->RequestCount(QString::fromLatin1(ProcKey::KPXUBPLACE)), 0);
+    ASSERT_FALSE(recorder.Texts().isEmpty());
+    EXPECT_TRUE(recorder.Texts().last().contains("The bet was not placed"))
+        << recorder.Texts().join('|').toStdString();
+    EXPECT_TRUE(recorder.Texts().last().contains("No receipt was printed"));
+}
+
+TEST_F(BetPlacementTest, TillRollReceiptLayouts)
+{
+    struct Case
+    {
+        const char *name;
+        QList<Pick> picks;
+        bool secondSelection; // a draw added to the first event
+        double tax;
+        QString header; // PARAM_1; empty: text 251
+        QStringList expected; // in this order
+        QString lastLine;
+    };
+    const Pick longName {301,
+                         "Cup",
+                         "Athletic Club of the Northern Territories v Royal Sporting Union",
+                         "Royal Sporting Union",
+                         3.40,
+                         3001};
+    const QList<Case> cases = {
+        {"three singles, no tax",
+         {ThreeEvents[0], ThreeEvents[1], ThreeEvents[2]},
+         false,
+         0.0,
+         QString(),
+         {"^-{20,}$", "^\\s{5,}Stakora Betting Shop$", "^-{20,}$", "^Date\\s{2,}12/12/26 15:00$",
+          "^Receipt No\\.\\s{2,}12345678$", "^Bets\\s{2,}3 @ 10\\.00$", "^Lines\\s{2,}1$",
+          "^Premier League$", "^  Ashford v Brampton\\s{2,}Ashford 2\\.00$",
+          "^  Carlow v Dunmore\\s{2,}Dunmore 2\\.50$", "^La Liga$",
+          "^  Elda v Fuente\\s{2,}Fuente 1\\.60$", "^Potential Win\\s{2,}EUR\\s+80\\.00$"},
+         "^Stake\\s{2,}EUR\\s+10\\.00$"},
+        {"taxed, shop name from the parameters",
+         {ThreeEvents[0], ThreeEvents[1], ThreeEvents[2]},
+         false,
+         0.5,
+         QStringLiteral("Corner Shop Nr 7"),
+         {"^\\s{5,}Corner Shop Nr 7$", "^Stake\\s{2,}EUR\\s+9\\.50$", "^Tax\\s{2,}EUR\\s+0\\.50$"},
+         "^Total\\s{2,}EUR\\s+10\\.00$"},
+        {"two selections on an event, a name too long for one line",
+         {ThreeEvents[0], longName},
+         true,
+         0.0,
+         QString(),
+         {"^Bets\\s{2,}Combination$", "^Premier League$", "^  Ashford 2\\.00$", "^  Draw 3\\.10$",
+          "^Cup$", "^  Athletic Club of the Northern", "^ Royal Sporting Union 3\\.40$"},
+         "^Stake\\s{2,}EUR\\s+10\\.00$"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        coupon->Clear();
+        for (const Pick &p : c.picks)
+            ASSERT_TRUE(coupon->AddEntry(MatchEvent(p)));
+        if (c.secondSelection) {
+            TFixtureSelections draw = MatchEvent(c.picks[0]);
+            draw.Selections[0].CompetitorId = 1099;
+            draw.Selections[0].Outcome = 2;
+            draw.Selections[0].Label2 = QStringLiteral("Draw");
+            draw.Selections[0].Odds.SetDecimal(3.10);
+            ASSERT_TRUE(coupon->AddEntry(draw));
+            coupon->HasMultipleSelections = true;
+        }
+        TermRegistry->SetParam(QStringLiteral("PARAM_1"), c.header);
+        TBetPlacement placement(&owner, *coupon);
+        coupon->MinStake = 0.0;
+        ASSERT_EQ(placement.CheckStake(10.0), TBetPlacement::LimitResult::Ok);
+        placement.Tax = c.tax;
+        const QStringList lines = PrintReceipt(placement);
+        ASSERT_FALSE(lines.isEmpty());
+        ExpectInOrder(lines, c.expected);
+        EXPECT_EQ(FindLine({lines.last()}, c.lastLine), 0) << lines.join('\n').toStdString();
+        if (c.tax == 0.0) {
+            EXPECT_EQ(FindLine(lines, "^(Tax|Total)\\s"), -1);
+        }
+        // label rows carry their values against the right edge of the roll
+        double pageWidth = 0.0;
+        const QList<PdfWord> words = PdfWords(Printer()->LastDocumentPath(), &pageWidth);
+        const PdfWord *receipt = FindWord(words, "12345678");
+        const PdfWord *lines1 = FindWord(words, "1");
+        ASSERT_TRUE(receipt && lines1);
+        EXPECT_GT(receipt->xMax, pageWidth * 0.9);
+        EXPECT_NEAR(lines1->xMax, receipt->xMax, 1.0);
+    }
+}
+
+TEST_F(BetPlacementTest, SheetReceiptHasLogoTitleTwoColumnRowsAndSelectionTable)
+{
+    ChooseReceiptPrinter(TermRegistry, false);
+    AddEvents({ThreeEvents[0], ThreeEvents[1], ThreeEvents[2]});
+    TBetPlacement placement(&owner, *coupon);
+    ASSERT_EQ(placement.CheckStake(10.0), TBetPlacement::LimitResult::Ok);
+    placement.Tax = 0.5;
+    const QStringList lines = PrintReceipt(placement);
+    ExpectInOrder(lines,
+                  {"^\\s+Bet Receipt$", "^\\s*Date\\s+12/12/26 15:00$",
+                   "^\\s*Receipt No\\.\\s+12345678$", "^\\s*Bets\\s+3 @ 10\\.00$",
+                   "^\\s*Lines\\s+1$", "^\\s*Event\\s+B\\s+Selection\\s+Odds\\s+Result$",
+                   "^\\s*Premier League$", "^\\s*Ashford v Brampton\\s+Ashford\\s+2\\.00$",
+                   "^\\s*Carlow v Dunmore\\s+Dunmore\\s+2\\.50$", "^\\s*La Liga$",
+                   "^\\s*Elda v Fuente\\s+Fuente\\s+1\\.60$", "^\\s*Potential Win\\s+80\\.00$",
+                   "^\\s*Stake\\s+9\\.50$", "^\\s*Tax\\s+0\\.50$", "^\\s*Total\\s+10\\.00$"});
+    // no currency on the sheet
+    EXPECT_EQ(FindLine(lines, "EUR"), -1);
+    // the two-column rows start their values in one column
+    const int date = FindLine(lines, "Date");
+    const int receipt = FindLine(lines, "Receipt No");
+    ASSERT_GE(date, 0);
+    ASSERT_GE(receipt, 0);
+    EXPECT_EQ(lines[date].indexOf("12/12/26"), lines[receipt].indexOf("12345678"));
+
+    QProcess images;
+    images.start(QStringLiteral("pdfimages"),
+                 {QStringLiteral("-list"), Printer()->LastDocumentPath()});
+    ASSERT_TRUE(images.waitForFinished(30000));
+    // two heading lines, then one line per picture
+    EXPECT_EQ(TextLines(QString::fromUtf8(images.readAllStandardOutput())).size(), 3);
+}
+
+// ---- receipt delivery ----
+
+class ReceiptTypeTest : public BetPlacementTest
+{
+protected:
+    std::unique_ptr<TF_SelectReceiptType> Open(const QString &betId = QStringLiteral("77"))
+    {
+        auto dialog = std::make_unique<TF_SelectReceiptType>(&owner, betId);
+        dialog->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        return dialog;
+    }
+};
+
+TEST_F(ReceiptTypeTest, ShowsTextsCountryListAndOwnCode)
+{
+    auto d = Open();
+    EXPECT_EQ(d->windowTitle(), "Receipt");
+    EXPECT_EQ(d->rbPrintReceipt->text(), "Print Receipt");
+    EXPECT_EQ(d->rbSendSms->text(), "Send SMS");
+    EXPECT_EQ(d->ItemIndex(), TF_SelectReceiptType::SmsItem);
+    EXPECT_EQ(d->edIntTelCode->text(), "353");
+    EXPECT_TRUE(d->edIntTelCode->isReadOnly());
+    EXPECT_TRUE(d->cbEuOnly->isChecked());
+    EXPECT_EQ(d->cbIntTelCodes->currentIndex(), -1);
+    EXPECT_EQ(d->cbIntTelCodes->placeholderText(), "Change Country Code");
+    EXPECT_GE(d->cbIntTelCodes->findText("Malta ,356"), 0);
+    EXPECT_EQ(d->cbIntTelCodes->findText("Norway ,47"), -1);
+    EXPECT_FALSE(d->btnOk->isEnabled());
+
+    ClickBox(d->cbEuOnly);
+    EXPECT_GE(d->cbIntTelCodes->findText("Norway (47)"), 0);
+}
+
+TEST_F(ReceiptTypeTest, MobileNumberRules)
+{
+    auto d = Open();
+    d->edMobNum->setFocus();
+    QTest::keyClicks(d->edMobNum, "08712");
+    EXPECT_FALSE(d->btnOk->isEnabled());
+    QTest::keyClicks(d->edMobNum, "3");
+    EXPECT_TRUE(d->btnOk->isEnabled());
+    EXPECT_EQ(d->FullMobile, "353087123");
+
+    // only digits, the point and backspace; other keys beep
+    QTest::keyClicks(d->edMobNum, "a+ -");
+    EXPECT_EQ(d->edMobNum->text(), "087123");
+    EXPECT_EQ(recorder.BeepCount(), 4);
+    QTest::keyClick(d->edMobNum, Qt::Key_Backspace);
+    EXPECT_EQ(d->edMobNum->text(), "08712");
+    EXPECT_FALSE(d->btnOk->isEnabled());
+    QTest::keyClicks(d->edMobNum, ".5");
+    EXPECT_EQ(d->edMobNum->text(), "08712.5");
+    EXPECT_EQ(recorder.BeepCount(), 4);
+}
+
+TEST_F(ReceiptTypeTest, ChoosingPrintDependsOnThePrinterType)
+{
+    struct Case
+    {
+        bool printerTypeChosen;
+        int item;
+        bool okEnabled;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {true, TF_SelectReceiptType::PrintItem, true, {}},
+        {false, TF_SelectReceiptType::SmsItem, false, {"No receipt printer selected"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.printerTypeChosen);
+        TermRegistry->SetPrnTypeSelected(c.printerTypeChosen);
+        auto d = Open();
+        recorder.Clear();
+        QTest::keyClicks(d->edMobNum, "12");
+        ClickBox(d->rbPrintReceipt);
+        EXPECT_EQ(d->ItemIndex(), c.item);
+        EXPECT_EQ(d->btnOk->isEnabled(), c.okEnabled);
+        EXPECT_EQ(d->panMobNumber->isEnabled(), !c.okEnabled);
+        EXPECT_EQ(recorder.Texts(), c.messages);
+    }
+}
+
+TEST_F(ReceiptTypeTest, CountryChoiceGivesTheDiallingCode)
+{
+    struct Case
+    {
+        bool euOnly;
+        const char *item;
+        const char *code;
+    };
+    const Case cases[] = {
+        {true, "Malta ,356", "356"},          {true, "Germany ,49", "49"},
+        {false, "United Kingdom (44)", "44"}, {false, "Bahamas (1242)", "1242"},
+        {false, "United States (1)", "1"},
+    };
+    auto d = Open();
+    QTest::keyClicks(d->edMobNum, "0871234");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.item);
+        if (d->cbEuOnly->isChecked() != c.euOnly)
+            ClickBox(d->cbEuOnly);
+        const int index = d->cbIntTelCodes->findText(QString::fromUtf8(c.item));
+        ASSERT_GE(index, 0);
+        d->cbIntTelCodes->setCurrentIndex(index);
+        emit d->cbIntTelCodes->activated(index);
+        EXPECT_EQ(d->edIntTelCode->text(), c.code);
+        // the number sent follows the code chosen after it was typed
+        EXPECT_EQ(d->FullMobile, QString::fromUtf8(c.code) + "0871234");
+    }
+}
+
+} // namespace
