@@ -553,6 +553,22 @@ int BettingStore::StoredBetCount() const
     return ScalarInt(m_store.Database(), QStringLiteral("SELECT count(*) FROM bets"));
 }
 
+std::optional<double> BettingStore::LimitText(int userId, int number) const
+{
+    QSqlQuery q
+        = Exec(m_store.Database(),
+               QStringLiteral("SELECT t.text FROM texts t WHERE t.num = ? AND t.region_id = "
+                              "COALESCE((SELECT region_id FROM users WHERE user_id = ?), 1)"),
+               {number, userId});
+    if (!q.next())
+        return std::nullopt;
+    bool ok = false;
+    const double value = q.value(0).toString().trimmed().toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
 double BettingStore::TaxRate() const
 {
     bool ok = false;

@@ -165,6 +165,10 @@ public:
     int PlacedBetCount() const;
     int StoredBetCount() const; // confirmed or not
 
+    // A number kept in the text table of the user's region (stake limits), none when the
+    // text is missing or not a number.
+    std::optional<double> LimitText(int userId, int number) const;
+
     // Tax rate on stakes (0.05 = 5 %), 0 unless set.
     double TaxRate() const;
     void SetTaxRate(double rate);

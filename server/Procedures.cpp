@@ -40,6 +40,9 @@ const struct
     {ProcKey::KPXEFFECTPAYOUT, "effectpayout.asp"},
     {ProcKey::SMSRECEIPT, "smsreceipt.asp"},
     {ProcKey::KPXGETREPORT, "report.asp"},
+    {BettingPageKey, "betting.html"},
+    {AcPayoutPageKey, "acpayout.html"},
+    {LedgerPageKey, "ledger.html"},
 };
 
 } // namespace
@@ -61,6 +64,12 @@ const QList<ProcedureEntry> &Procedures()
         {ProcKey::KPXSPEVENTURL, Sequence::None, ProcEventCompetitors},
         {ProcKey::KPXCSURL, Sequence::None, ProcCorrectScore},
         {ProcKey::KPXHFURL, Sequence::None, ProcHalfFull},
+        {ProcKey::KPXPLACE, Sequence::Checked, ProcPlaceBet},
+        {ProcKey::KPXUBPLACE, Sequence::None, ProcConfirmBet},
+        {ProcKey::SMSRECEIPT, Sequence::None, ProcSmsReceipt},
+        {BettingPageKey, Sequence::None, ProcPages},
+        {AcPayoutPageKey, Sequence::None, ProcPages},
+        {LedgerPageKey, Sequence::None, ProcPages},
     };
     return table;
 }

@@ -98,6 +98,10 @@ QString PageKey(const QString &pageName); // case-insensitive; empty when unknow
 inline constexpr const char StartPageKey[] = "START_PAGE";
 inline constexpr const char StartPagePath[] = "start.html";
 inline constexpr const char UpdatePath[] = "update/version.txt";
+// Pages named by texts 290, 291 and 325 ({BASE}betting.html, ...).
+inline constexpr const char BettingPageKey[] = "BETTING_PAGE";
+inline constexpr const char AcPayoutPageKey[] = "ACPAYOUT_PAGE";
+inline constexpr const char LedgerPageKey[] = "LEDGER_PAGE";
 
 // Handlers.
 ProcReply ProcGetTime(ProcContext &ctx);
@@ -116,6 +120,11 @@ ProcReply ProcSpecialEvents(ProcContext &ctx);
 ProcReply ProcEventCompetitors(ProcContext &ctx);
 ProcReply ProcCorrectScore(ProcContext &ctx);
 ProcReply ProcHalfFull(ProcContext &ctx);
+ProcReply ProcPlaceBet(ProcContext &ctx);
+ProcReply ProcConfirmBet(ProcContext &ctx);
+ProcReply ProcSmsReceipt(ProcContext &ctx);
+// Serves the page of its key (BettingPageKey, AcPayoutPageKey, LedgerPageKey).
+ProcReply ProcPages(ProcContext &ctx);
 
 // Session sequence helpers shared by the dispatcher and the logon.
 namespace Sessions {

@@ -1,5 +1,6 @@
 #include "StakoraServer.h"
 
+#include "BettingStore.h"
 #include "ReplyCoding.h"
 #include "config/ProcedureKeys.h"
 
@@ -59,6 +60,15 @@ QString MaskedBody(const ProcRequest &r)
         text.replace(from, to - from, QStringLiteral("***"));
     }
     return text;
+}
+
+// A refusal of the dispatcher, worded in ERRMSG as well: the money procedures show
+// ERRMSG to the operator when they do not succeed.
+ProcReply Refusal(int status, const QString &description)
+{
+    ProcReply reply = ProcReply::Status(status, description);
+    reply.Add(QStringLiteral("ERRMSG"), description);
+    return reply;
 }
 
 bool ParseFaultKind(const QString &text, ServerFault::Kind &kind)
@@ -251,18 +261,17 @@ ProcReply StakoraServer::Dispatch(const ProcRequest &r, int &sessionNumber)
             int number = 0;
             QString clientKey;
             if (!Sessions::ParseCookie(r.Value(QStringLiteral("DATA1")), number, clientKey))
-                return ProcReply::Status(ServerStatus::NoSession,
-                                         QStringLiteral("No session cookie"));
+                return Refusal(ServerStatus::NoSession, QStringLiteral("No session cookie"));
             const auto session = m_store->FindSession(number);
             if (!session || !session->open || session->clientKey != clientKey)
-                return ProcReply::Status(ServerStatus::NoSession,
-                                         QStringLiteral("No open session for this terminal"));
+                return Refusal(ServerStatus::NoSession,
+                               QStringLiteral("No open session for this terminal"));
             sessionNumber = number;
             const QString token = r.Value(QStringLiteral("DATA2"));
             if (token.isEmpty() || token != session->expectedToken
                 || m_store->TokenUsed(number, token))
-                return ProcReply::Status(ServerStatus::TokenRefused,
-                                         QStringLiteral("Sequence token refused"));
+                return Refusal(ServerStatus::TokenRefused,
+                               QStringLiteral("Sequence token refused"));
             m_store->MarkTokenUsed(number, token);
             ctx.session = session;
         }
@@ -277,7 +286,8 @@ ProcReply StakoraServer::Dispatch(const ProcRequest &r, int &sessionNumber)
         return reply;
     } catch (const std::exception &e) {
         qCWarning(lcServer, "%s failed: %s", qPrintable(r.key), e.what());
-        return ProcReply::Status(ServerStatus::ServerError, QStringLiteral("Server error"));
+        return Refusal(ServerStatus::ServerError,
+                       QStringLiteral("Server error: the request was not carried out"));
     }
 }
 
@@ -431,6 +441,13 @@ void StakoraServer::HandleAdmin(const QHttpServerRequest &request, QTcpSocket *s
         ClearFaults();
     } else if (command == QLatin1String("version")) {
         SetNewestVersion(q.queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded));
+    } else if (command == QLatin1String("tax")) {
+        bool ok = false;
+        const double rate = q.queryItemValue(QStringLiteral("rate")).toDouble(&ok);
+        if (!ok || rate < 0.0 || rate >= 1.0)
+            fail("rate must be a number from 0 up to 1");
+        else
+            BettingStore(*m_store).SetTaxRate(rate);
     } else if (command == QLatin1String("encipher")) {
         const QString proc = q.queryItemValue(QStringLiteral("proc"));
         if (proc.isEmpty())

@@ -48,6 +48,7 @@ struct ServerFault
 //   /__admin/fault?proc=KEY&kind=removekeys&keys=STATUS,DATA2
 //   /__admin/fault?proc=KEY&kind=redirect&to=http://...
 //   /__admin/clear   /__admin/version?v=15.5   /__admin/encipher?proc=KEY&on=1&long=0
+//   /__admin/tax?rate=0.05                          (tax on the stakes of confirmed bets)
 class StakoraServer : public QAbstractHttpServer
 {
     Q_OBJECT

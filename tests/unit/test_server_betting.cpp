@@ -8,10 +8,36 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QUrl>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
+
+struct LegSpec
+{
+    int betType;
+    QList<int> ids;
+};
+
+// The parameter list as the terminal writes it for a coupon bet.
+QStringList BetList(const QList<LegSpec> &legs, const QString &mm, const QString &ms)
+{
+    QStringList list {QStringLiteral("BET_TYPE=35000")};
+    for (int i = 0; i < legs.size(); ++i)
+        list << QStringLiteral("BET_TYPE_%1=%2").arg(i + 1).arg(legs[i].betType);
+    list << QStringLiteral("LC=35000") << QStringLiteral("CT=35000")
+         << QStringLiteral("MC=%1").arg(legs.size()) << QStringLiteral("MM=") + mm
+         << QStringLiteral("MS=") + ms;
+    for (int i = 0; i < legs.size(); ++i) {
+        QStringList ids;
+        for (int id : legs[i].ids)
+            ids << QString::number(id);
+        list << QStringLiteral("OBJID_%1=").arg(i + 1) + ids.join(QLatin1Char(';'))
+             << QStringLiteral("M%1=%1;0.00;1").arg(i + 1);
+    }
+    return list;
+}
 
 class BettingServerTest : public ::testing::Test
 {
@@ -65,6 +91,92 @@ protected:
     {
         return list.Values(j ? QStringLiteral("%1_%2_%3").arg(name).arg(i).arg(j)
                              : QStringLiteral("%1_%2").arg(name).arg(i));
+    }
+
+    // ---- the terminal's side of a bet ----
+
+    void Logon(TerminalSide &t)
+    {
+        int count = 0;
+        const QByteArray body = t.LogonBody(QStringLiteral("demo"), QStringLiteral("demo"), count);
+        const RawReply raw = Exchange(
+            port, "POST", Target(ProcKey::KPXLOGIN, QStringLiteral("DATA0=%1").arg(count)), body);
+        const TStringList list = t.Read(raw, true);
+        ASSERT_EQ(list.Values("STATUS"), "0");
+        ASSERT_TRUE(t.Accept(list, true));
+    }
+
+    // The enciphered, sequenced post of KPXPLACE with the given token.
+    TStringList Place(TerminalSide &t, const QStringList &lines, const QString &token)
+    {
+        int count = 0;
+        const QByteArray cipher
+            = t.Procs.Encipher(lines.join(QStringLiteral("\r\n")).toUtf8(), count);
+        const RawReply raw = Exchange(
+            port, "POST",
+            Target(ProcKey::KPXPLACE,
+                   QStringLiteral("DATA0=%1&DATA2=%2&DATA1=%3").arg(count).arg(token, t.Cookie())),
+            cipher);
+        EXPECT_EQ(raw.status, 200);
+        TStringList list = t.Read(raw, true);
+        t.Accept(list, false);
+        return list;
+    }
+    TStringList Place(TerminalSide &t, const QStringList &lines)
+    {
+        return Place(t, lines, t.SequenceToken);
+    }
+
+    TStringList Confirm(TerminalSide &t, const QString &betId, const QString &token)
+    {
+        return t.Read(
+            Exchange(
+                port, "GET",
+                Target(ProcKey::KPXUBPLACE,
+                       QStringLiteral("DATA1=%1&Data3=%2&DATA4=%3").arg(t.Cookie(), betId, token))),
+            false);
+    }
+
+    TStringList Sms(TerminalSide &t, const QString &betId, const QString &mobile)
+    {
+        return t.Read(
+            Exchange(
+                port, "GET",
+                Target(ProcKey::SMSRECEIPT,
+                       QStringLiteral("DATA1=%1&bid=%2&mob=%3").arg(t.Cookie(), betId, mobile))),
+            false);
+    }
+
+    // Open match fixtures of a demo league.
+    QList<BettingStore::Fixture> Open(const QString &league, int minAccumulator = 1)
+    {
+        QList<BettingStore::Fixture> result;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (const auto &l : Store().Leagues())
+            if (l.name == league)
+                for (const auto &f : Store().Fixtures(l.id))
+                    if (f.minAccumulator == minAccumulator && f.kickOff > now)
+                        result << f;
+        return result;
+    }
+
+    // Three single-outcome legs of the English league: home, draw, away.
+    QList<LegSpec> ThreeMatchLegs()
+    {
+        const auto f = Open(QStringLiteral("English Premier"));
+        EXPECT_GE(f.size(), 3);
+        return {{1, {f[0].outcomes[0].id}}, {1, {f[1].outcomes[1].id}}, {1, {f[2].outcomes[2].id}}};
+    }
+
+    // A placed and confirmed bet of 10.00 on three legs; its id.
+    QString PlaceAndConfirm(TerminalSide &t)
+    {
+        const TStringList placed = Place(
+            t, BetList(ThreeMatchLegs(), QStringLiteral("3;10.00"), QStringLiteral("10.00")));
+        EXPECT_EQ(placed.Values("ERROR"), "0") << placed.Values("ERRMSG").toStdString();
+        const QString betId = placed.Values("BETID");
+        EXPECT_EQ(Confirm(t, betId, t.SequenceToken).Values("ERRCODE"), "0");
+        return betId;
     }
 
     TestEnv env;
@@ -384,6 +496,414 @@ TEST_F(BettingServerTest, CorrectScoreAndHalfTimeFullTimeMarkets)
             ++without;
     EXPECT_GT(without, 0);
     EXPECT_EQ(Get(ProcKey::KPXCSURL, QStringLiteral("Cat=1&EVID=0")).Values("ITEM_COUNT"), "0");
+}
+
+TEST_F(BettingServerTest, APlacedBetIsStoredWithItsLegsButNotCountedUntilConfirmed)
+{
+    TerminalSide t;
+    Logon(t);
+    const QList<LegSpec> legs = ThreeMatchLegs();
+    const QString before = t.SequenceToken;
+    const TStringList reply
+        = Place(t, BetList(legs, QStringLiteral("3;10.00"), QStringLiteral("10.00")));
+    ASSERT_EQ(reply.Values("STATUS"), "0");
+    ASSERT_EQ(reply.Values("ERROR"), "0") << reply.Values("ERRMSG").toStdString();
+    EXPECT_TRUE(reply.IndexOfName("ERRMSG") >= 0);
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d{8}$")).match(reply.Values("RECEIPT")).hasMatch());
+    const int betId = reply.Values("BETID").toInt();
+    ASSERT_GT(betId, 0);
+    EXPECT_NE(t.SequenceToken, before) << "the reply brings the next token";
+
+    BettingStore store = Store();
+    const auto bet = store.FindBet(betId);
+    ASSERT_TRUE(bet);
+    EXPECT_FALSE(bet->confirmed);
+    EXPECT_EQ(bet->receipt, reply.Values("RECEIPT"));
+    EXPECT_EQ(bet->totalCents, 1000);
+    EXPECT_EQ(bet->sessionNumber, t.SessionNumber.toInt());
+    EXPECT_EQ(store.StoredBetCount(), 1);
+    EXPECT_EQ(store.PlacedBetCount(), 0);
+    const auto stored = store.BetLegs(betId);
+    ASSERT_EQ(stored.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(stored[i].legNumber, i + 1);
+        EXPECT_EQ(stored[i].outcomeId, legs[i].ids.first());
+        const auto o = store.FindOutcomes(stored[i].outcomeId, {Market::Match}).first();
+        EXPECT_EQ(stored[i].oddsText, MakeOdds(o.numerator, o.denominator).decimal);
+    }
+
+    // a second bet gets its own receipt
+    const TStringList second
+        = Place(t, BetList(legs, QStringLiteral("3;5.00"), QStringLiteral("5.00")));
+    ASSERT_EQ(second.Values("ERROR"), "0");
+    EXPECT_NE(second.Values("RECEIPT"), reply.Values("RECEIPT"));
+    EXPECT_NE(second.Values("BETID"), reply.Values("BETID"));
+}
+
+TEST_F(BettingServerTest, EveryKindOfSelectionCanBePlaced)
+{
+    TerminalSide t;
+    Logon(t);
+    BettingStore store = Store();
+    const auto english = Open(QStringLiteral("English Premier"));
+    const auto tennis = Open(QStringLiteral("ATP Tennis Tour"));
+    const auto handicap = Open(QStringLiteral("Asian Handicap Matches"));
+    ASSERT_GE(english.size(), 3);
+    const int cs = english[0].csEventId, hf = english[1].hfEventId;
+    ASSERT_TRUE(cs && hf);
+    int outright = 0;
+    for (const auto &l : store.Leagues())
+        if (l.betType == 2)
+            outright = store.SpecialEvents(l.id).first().id;
+    const auto competitors = store.MarketOutcomes(Market::Special, outright);
+    ASSERT_GE(competitors.size(), 2);
+
+    // two competitors on one winner event make two lines of four: 2 x 2.50 = 5.00
+    const QList<LegSpec> legs = {
+        {3, {store.MarketOutcomes(Market::CorrectScore, cs).first().id}},
+        {5, {store.MarketOutcomes(Market::HalfFull, hf).last().id}},
+        {2, {competitors[0].id, competitors[1].id}},
+        {1, {tennis.first().outcomes[1].id}},
+        {4, {handicap.first().outcomes[0].id}},
+    };
+    const TStringList reply
+        = Place(t, BetList(legs, QStringLiteral("5;2.50"), QStringLiteral("5.00")));
+    ASSERT_EQ(reply.Values("ERROR"), "0") << reply.Values("ERRMSG").toStdString();
+    const int betId = reply.Values("BETID").toInt();
+    EXPECT_EQ(store.BetLegs(betId).size(), 6);
+    const auto stakes = store.BetStakes(betId);
+    ASSERT_EQ(stakes.size(), 1);
+    EXPECT_EQ(stakes[0].lines, 2);
+    EXPECT_EQ(stakes[0].TotalCents(), 500);
+}
+
+struct RefusedBet
+{
+    const char *name;
+    const char *error;
+    // builds the list from three good legs
+    std::function<QStringList(const QList<BettingStore::Fixture> &, BettingStore &)> build;
+};
+
+class PlaceRefusal : public BettingServerTest, public ::testing::WithParamInterface<RefusedBet>
+{
+};
+
+TEST_P(PlaceRefusal, NothingIsStoredAndTheReasonIsGiven)
+{
+    TerminalSide t;
+    Logon(t);
+    BettingStore store = Store();
+    const auto fixtures = Open(QStringLiteral("English Premier"));
+    ASSERT_GE(fixtures.size(), 4);
+    const TStringList reply = Place(t, GetParam().build(fixtures, store));
+    EXPECT_EQ(reply.Values("STATUS"), "0");
+    EXPECT_EQ(reply.Values("ERROR"), QLatin1String(GetParam().error))
+        << reply.Values("ERRMSG").toStdString();
+    EXPECT_FALSE(reply.Values("ERRMSG").isEmpty());
+    EXPECT_TRUE(reply.Values("RECEIPT").isEmpty());
+    EXPECT_TRUE(reply.Values("BETID").isEmpty());
+    EXPECT_FALSE(reply.Values("DATA2").isEmpty()) << "the sequence goes on after a refusal";
+    EXPECT_EQ(store.StoredBetCount(), 0);
+    QSqlQuery q(server->Database());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT (SELECT count(*) FROM bet_legs) + "
+                                      "(SELECT count(*) FROM bet_stakes)")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+}
+
+using Fx = QList<BettingStore::Fixture>;
+using Legs = QList<LegSpec>;
+
+Legs Three(const Fx &f)
+{
+    return {{1, {f[0].outcomes[0].id}}, {1, {f[1].outcomes[0].id}}, {1, {f[2].outcomes[2].id}}};
+}
+
+QStringList List(const Legs &legs, const char *mm, const char *ms)
+{
+    return BetList(legs, QString::fromLatin1(mm), QString::fromLatin1(ms));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlaceRefusal,
+    ::testing::Values(
+        RefusedBet {"UnknownOutcome", "1",
+                    [](const Fx &f, BettingStore &) {
+                        Legs legs = Three(f);
+                        legs[1].ids = {4242};
+                        return List(legs, "3;10.00", "10.00");
+                    }},
+        RefusedBet {"OutcomeOfAnotherBetType", "1",
+                    [](const Fx &f, BettingStore &) {
+                        Legs legs = Three(f);
+                        legs[1].betType = 3;
+                        return List(legs, "3;10.00", "10.00");
+                    }},
+        RefusedBet {"AnyOtherScoreNamesNoMatch", "1",
+                    [](const Fx &f, BettingStore &) {
+                        Legs legs = Three(f);
+                        legs[1] = {3, {AnyOtherScoreId}};
+                        return List(legs, "3;10.00", "10.00");
+                    }},
+        RefusedBet {
+            "FixtureTwice", "1",
+            [](const Fx &f, BettingStore &s) {
+                Legs legs = Three(f);
+                // the fixture's correct score beside its match result
+                legs[2] = {3, {s.MarketOutcomes(Market::CorrectScore, f[0].csEventId).first().id}};
+                return List(legs, "3;10.00", "10.00");
+            }},
+        RefusedBet {"AccumulatorOnlyFixtureTooFewLegs", "1",
+                    [](const Fx &f, BettingStore &s) {
+                        int league = 0;
+                        for (const auto &l : s.Leagues())
+                            if (l.name == QLatin1String("Italian Serie A"))
+                                league = l.id;
+                        int id = 0;
+                        for (const auto &x : s.Fixtures(league))
+                            if (x.minAccumulator == 3)
+                                id = x.outcomes[0].id;
+                        return List({{1, {f[0].outcomes[0].id}}, {1, {id}}}, "2;10.00", "10.00");
+                    }},
+        RefusedBet {"FixtureAlreadyStarted", "1",
+                    [](const Fx &f, BettingStore &s) {
+                        BettingStore::Fixture old;
+                        old.leagueId = f[0].leagueId;
+                        old.home = QStringLiteral("Early");
+                        old.away = QStringLiteral("Birds");
+                        old.kickOff = QDateTime::currentDateTimeUtc().addSecs(-600);
+                        s.AddFixture(old, {{1, 1}, {2, 1}, {3, 1}});
+                        Legs legs = Three(f);
+                        legs[0].ids = {old.outcomes[0].id};
+                        return List(legs, "3;10.00", "10.00");
+                    }},
+        RefusedBet {
+            "StakeOverTheLimit", "2",
+            [](const Fx &f, BettingStore &) { return List(Three(f), "3;2000.01", "2000.01"); }},
+        RefusedBet {"StakeUnderTheMinimum", "2",
+                    [](const Fx &f, BettingStore &) { return List(Three(f), "3;0.99", "0.99"); }},
+        RefusedBet {"NoStake", "2",
+                    [](const Fx &f, BettingStore &) { return List(Three(f), "3;0.00", "0.00"); }},
+        RefusedBet {
+            "CorrectScoreStakeOverItsOwnLimit", "2",
+            [](const Fx &f, BettingStore &s) {
+                Legs legs = Three(f);
+                legs[0] = {3, {s.MarketOutcomes(Market::CorrectScore, f[0].csEventId).first().id}};
+                return List(legs, "3;600.00", "600.00");
+            }},
+        RefusedBet {"TotalDoesNotMatchTheStakes", "3",
+                    [](const Fx &f, BettingStore &) { return List(Three(f), "3;10.00", "12.00"); }},
+        RefusedBet {"StakeSizeAboveTheLegCount", "3",
+                    [](const Fx &f, BettingStore &) { return List(Three(f), "4;10.00", "10.00"); }},
+        RefusedBet {"ElevenLegs", "3",
+                    [](const Fx &f, BettingStore &) {
+                        Legs legs;
+                        for (int i = 0; i < 11; ++i)
+                            legs << Three(f).first();
+                        return List(legs, "11;10.00", "10.00");
+                    }},
+        RefusedBet {"NotACouponBet", "3",
+                    [](const Fx &f, BettingStore &) {
+                        QStringList list = List(Three(f), "3;10.00", "10.00");
+                        list[0] = QStringLiteral("BET_TYPE=12");
+                        return list;
+                    }},
+        RefusedBet {"LegWithoutIds", "3",
+                    [](const Fx &f, BettingStore &) {
+                        QStringList list = List(Three(f), "3;10.00", "10.00");
+                        list.removeIf([](const QString &l) { return l.startsWith("OBJID_2="); });
+                        return list;
+                    }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(BettingServerTest, APlaceWithAReplayedTokenOrInPlainTextStoresNothing)
+{
+    TerminalSide t;
+    Logon(t);
+    const QStringList bet
+        = BetList(ThreeMatchLegs(), QStringLiteral("3;10.00"), QStringLiteral("10.00"));
+    const QString used = t.SequenceToken;
+    ASSERT_EQ(Place(t, bet).Values("ERROR"), "0");
+    EXPECT_EQ(Store().StoredBetCount(), 1);
+
+    const TStringList replay = Place(t, bet, used);
+    EXPECT_EQ(replay.Values("STATUS"), "4");
+    EXPECT_NE(replay.Values("ERROR"), "0");
+    EXPECT_FALSE(replay.Values("ERRMSG").isEmpty());
+    EXPECT_EQ(Store().StoredBetCount(), 1);
+
+    // the list must come enciphered
+    const RawReply raw
+        = Exchange(port, "POST",
+                   Target(ProcKey::KPXPLACE,
+                          QStringLiteral("DATA2=%1&DATA1=%2").arg(t.SequenceToken, t.Cookie())),
+                   bet.join(QStringLiteral("\r\n")).toUtf8());
+    const TStringList plain = t.Read(raw, true);
+    EXPECT_EQ(plain.Values("ERROR"), "3");
+    EXPECT_EQ(Store().StoredBetCount(), 1);
+}
+
+TEST_F(BettingServerTest, ConfirmationTaxesEachStakeLineAtTheStoredRate)
+{
+    const struct
+    {
+        const char *name;
+        const char *adminRate; // through the admin switch, else through the store
+        double storeRate;
+        const char *tax, *stakeAfterTax;
+    } cases[] = {
+        {"no tax on a new database", nullptr, -1.0, "0.00", "10.00"},
+        {"admin switch", "0.05", 0, "0.50", "9.50"},
+        {"store", nullptr, 0.125, "1.25", "8.75"},
+    };
+    TerminalSide t;
+    Logon(t);
+    int placed = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.adminRate)
+            ASSERT_EQ(Exchange(port, "GET", QByteArray("/__admin/tax?rate=") + c.adminRate).status,
+                      200);
+        else if (c.storeRate >= 0)
+            Store().SetTaxRate(c.storeRate);
+        const TStringList reply = Place(
+            t, BetList(ThreeMatchLegs(), QStringLiteral("3;10.00"), QStringLiteral("10.00")));
+        ASSERT_EQ(reply.Values("ERROR"), "0");
+        EXPECT_EQ(Store().PlacedBetCount(), placed);
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        const TStringList confirm = Confirm(t, reply.Values("BETID"), t.SequenceToken);
+        ASSERT_EQ(confirm.Values("STATUS"), "0");
+        ASSERT_EQ(confirm.Values("ERRCODE"), "0") << confirm.Values("ERRMSG").toStdString();
+        EXPECT_EQ(Store().PlacedBetCount(), ++placed);
+        EXPECT_GT(confirm.Values("TRANSNUM").toInt(), 0);
+        const QDateTime at(
+            QDate(confirm.Values("DATEYEAR").toInt(), confirm.Values("DATEMONTH").toInt(),
+                  confirm.Values("DATEDAY").toInt()),
+            QTime(confirm.Values("DATEHOUR").toInt(), confirm.Values("DATEMIN").toInt(),
+                  confirm.Values("DATESEC").toInt()));
+        EXPECT_TRUE(at >= before && at <= QDateTime::currentDateTime().addSecs(1))
+            << at.toString().toStdString();
+        EXPECT_EQ(confirm.Values("TotalStake"), "10.00");
+        EXPECT_EQ(confirm.Values("TAX"), QLatin1String(c.tax));
+        EXPECT_EQ(confirm.Values("MTAX_3"), QLatin1String(c.tax));
+        EXPECT_EQ(confirm.Values("MSTAKE_3"), QLatin1String(c.stakeAfterTax));
+        EXPECT_TRUE(confirm.Values("DATA2").isEmpty()) << "the confirmation is not sequenced";
+    }
+    EXPECT_EQ(Exchange(port, "GET", "/__admin/tax?rate=abc").status, 400);
+    EXPECT_EQ(Exchange(port, "GET", "/__admin/tax?rate=1.5").status, 400);
+    EXPECT_DOUBLE_EQ(Store().TaxRate(), 0.125);
+}
+
+TEST_F(BettingServerTest, ABetIsConfirmedOnceAndOnlyByItsTerminalWithItsCurrentToken)
+{
+    TerminalSide t, other;
+    Logon(t);
+    Logon(other);
+    const TStringList placed
+        = Place(t, BetList(ThreeMatchLegs(), QStringLiteral("3;10.00"), QStringLiteral("10.00")));
+    const QString betId = placed.Values("BETID");
+    ASSERT_FALSE(betId.isEmpty());
+
+    const struct
+    {
+        const char *name;
+        TerminalSide *terminal;
+        QString bet;
+        QString token;
+        const char *errcode;
+    } refused[] = {
+        {"unknown bet", &t, QStringLiteral("999999"), t.SequenceToken, "-1"},
+        {"not a number", &t, QStringLiteral("x"), t.SequenceToken, "-1"},
+        {"another terminal", &other, betId, other.SequenceToken, "-2"},
+        {"wrong token", &t, betId, QStringLiteral("12345"), "-4"},
+        {"no token", &t, betId, QString(), "-4"},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.name);
+        const TStringList reply = Confirm(*r.terminal, r.bet, r.token);
+        EXPECT_EQ(reply.Values("STATUS"), "0");
+        EXPECT_EQ(reply.Values("ERRCODE"), QLatin1String(r.errcode));
+        EXPECT_FALSE(reply.Values("ERRMSG").isEmpty());
+        EXPECT_TRUE(reply.Values("TRANSNUM").isEmpty());
+    }
+    EXPECT_EQ(Store().PlacedBetCount(), 0);
+
+    const TStringList first = Confirm(t, betId, t.SequenceToken);
+    ASSERT_EQ(first.Values("ERRCODE"), "0");
+    const TStringList again = Confirm(t, betId, t.SequenceToken);
+    EXPECT_EQ(again.Values("ERRCODE"), "-3");
+    EXPECT_FALSE(again.Values("ERRMSG").isEmpty());
+    EXPECT_EQ(Store().PlacedBetCount(), 1);
+    EXPECT_EQ(Store().FindBet(betId.toInt())->transNumber, first.Values("TRANSNUM").toInt());
+
+    // the token was checked, not used: the next sequenced request still takes it
+    const TStringList next = t.Read(
+        Exchange(port, "GET",
+                 Target(ProcKey::KPXTERMPARAMS,
+                        QStringLiteral("DATA1=%1&DATA2=%2").arg(t.Cookie(), t.SequenceToken))),
+        false);
+    EXPECT_EQ(next.Values("STATUS"), "0");
+}
+
+TEST_F(BettingServerTest, AnSmsReceiptIsRecordedForAPlacedBetOfThisTerminal)
+{
+    TerminalSide t, other;
+    Logon(t);
+    Logon(other);
+    const QString betId = PlaceAndConfirm(t);
+    const QString receipt = Store().FindBet(betId.toInt())->receipt;
+    const TStringList unconfirmed
+        = Place(t, BetList(ThreeMatchLegs(), QStringLiteral("3;10.00"), QStringLiteral("10.00")));
+
+    const struct
+    {
+        const char *name;
+        TerminalSide *terminal;
+        QString bet, mobile;
+    } refused[] = {
+        {"unknown bet", &t, QStringLiteral("424242"), QStringLiteral("353871234567")},
+        {"unconfirmed bet", &t, unconfirmed.Values("BETID"), QStringLiteral("353871234567")},
+        {"another terminal's bet", &other, betId, QStringLiteral("353871234567")},
+        {"six digits", &t, betId, QStringLiteral("353871")},
+        {"sixteen digits", &t, betId, QStringLiteral("3538712345678901")},
+        {"not only digits", &t, betId, QStringLiteral("35387.123456")},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.name);
+        const TStringList reply = Sms(*r.terminal, r.bet, r.mobile);
+        EXPECT_NE(reply.Values("STATUS"), "0");
+        EXPECT_NE(reply.Values("STATUS"), "");
+        EXPECT_FALSE(reply.Values("STATUSDESC").isEmpty());
+    }
+    EXPECT_TRUE(Store().SmsReceipts().isEmpty());
+
+    for (const char *mobile : {"3538712", "353871234567890"}) {
+        const TStringList reply = Sms(t, betId, QString::fromLatin1(mobile));
+        EXPECT_EQ(reply.Values("STATUS"), "0") << reply.Values("STATUSDESC").toStdString();
+    }
+    const auto sent = Store().SmsReceipts();
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[0].betId, betId.toInt());
+    EXPECT_EQ(sent[0].telephone, "3538712");
+    EXPECT_TRUE(sent[0].text.contains(receipt)) << sent[0].text.toStdString();
+    EXPECT_TRUE(sent[0].text.contains(QLatin1String("10.00")));
+    for (const auto &leg : Store().BetLegs(betId.toInt()))
+        EXPECT_TRUE(sent[0].text.contains(leg.outcomeName + QStringLiteral(" @ ") + leg.oddsText));
+}
+
+TEST_F(BettingServerTest, TheBettingPagesAreServed)
+{
+    for (const char *page : {"/betting.html", "/acpayout.html", "/ledger.html"}) {
+        SCOPED_TRACE(page);
+        const RawReply raw = Exchange(port, "GET", page);
+        EXPECT_EQ(raw.status, 200);
+        EXPECT_TRUE(raw.Header("Content-Type").startsWith("text/html"));
+        EXPECT_TRUE(raw.body.contains("<html"));
+        EXPECT_FALSE(raw.body.contains("{BASE}"));
+        EXPECT_TRUE(raw.body.contains(server->BaseUrl().toUtf8()));
+    }
 }
 
 } // namespace
