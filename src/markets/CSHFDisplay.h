@@ -131,6 +131,8 @@ public:
     void Timer1Timer();
     void btnOkClick();
     void btnCancelClick();
+    // Runs FormClose once, then ends the modal loop with result.
+    void done(int result) override;
     // Escape leaves as Cancel does
     void reject() override { btnCancelClick(); }
 
@@ -150,7 +152,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void done(int result) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
