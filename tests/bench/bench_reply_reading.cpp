@@ -41,6 +41,15 @@ QString leagueReply(int fixtures)
     return text;
 }
 
+// The program's folder (read by every new list) needs the application object.
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "bench_reply_reading";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+}
+
 double readFixtures(const TBaseStringList &reply)
 {
     double sink = 0;
@@ -79,6 +88,7 @@ void perFixture(benchmark::State &state, int fixtures)
 // What a screen pays for one reply: load, index and every read.
 void BM_LoadAndReadLeagueFixtures(benchmark::State &state)
 {
+    ensureApplication();
     const int fixtures = int(state.range(0));
     const QString text = leagueReply(fixtures);
     for (auto _ : state) {
@@ -92,6 +102,7 @@ void BM_LoadAndReadLeagueFixtures(benchmark::State &state)
 // The reads alone, on a reply loaded once.
 void BM_ReadLeagueFixtures(benchmark::State &state)
 {
+    ensureApplication();
     const int fixtures = int(state.range(0));
     TBaseStringList reply;
     reply.SetText(leagueReply(fixtures));
@@ -110,13 +121,4 @@ BENCHMARK(BM_ReadLeagueFixtures)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();
