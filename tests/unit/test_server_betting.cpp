@@ -14,14 +14,14 @@
 
 namespace {
 
-struct LegSpec
+struct LegPick
 {
     int betType;
     QList<int> ids;
 };
 
 // The parameter list as the terminal writes it for a coupon bet.
-QStringList BetList(const QList<LegSpec> &legs, const QString &mm, const QString &ms)
+QStringList BetList(const QList<LegPick> &legs, const QString &mm, const QString &ms)
 {
     QStringList list {QStringLiteral("BET_TYPE=35000")};
     for (int i = 0; i < legs.size(); ++i)
@@ -161,7 +161,7 @@ protected:
     }
 
     // Three single-outcome legs of the English league: home, draw, away.
-    QList<LegSpec> ThreeMatchLegs()
+    QList<LegPick> ThreeMatchLegs()
     {
         const auto f = Open(QStringLiteral("English Premier"));
         EXPECT_GE(f.size(), 3);
@@ -502,7 +502,7 @@ TEST_F(BettingServerTest, APlacedBetIsStoredWithItsLegsButNotCountedUntilConfirm
 {
     TerminalSide t;
     Logon(t);
-    const QList<LegSpec> legs = ThreeMatchLegs();
+    const QList<LegPick> legs = ThreeMatchLegs();
     const QString before = t.SequenceToken;
     const TStringList reply
         = Place(t, BetList(legs, QStringLiteral("3;10.00"), QStringLiteral("10.00")));
@@ -560,7 +560,7 @@ TEST_F(BettingServerTest, EveryKindOfSelectionCanBePlaced)
     ASSERT_GE(competitors.size(), 2);
 
     // two competitors on one winner event make two lines of four: 2 x 2.50 = 5.00
-    const QList<LegSpec> legs = {
+    const QList<LegPick> legs = {
         {3, {store.MarketOutcomes(Market::CorrectScore, cs).first().id}},
         {5, {store.MarketOutcomes(Market::HalfFull, hf).last().id}},
         {2, {competitors[0].id, competitors[1].id}},
@@ -614,7 +614,7 @@ TEST_P(PlaceRefusal, NothingIsStoredAndTheReasonIsGiven)
 }
 
 using Fx = QList<BettingStore::Fixture>;
-using Legs = QList<LegSpec>;
+using Legs = QList<LegPick>;
 
 Legs Three(const Fx &f)
 {
