@@ -906,4 +906,63 @@ TEST_F(BettingServerTest, TheBettingPagesAreServed)
     }
 }
 
+TEST_F(BettingServerTest, FaultAndEncipherSwitchesApplyToTheBettingProcedures)
+{
+    server->SetEncipherReplies(QString::fromLatin1(ProcKey::KPXLEAGUEURL), true);
+    const RawReply raw = Exchange(port, "GET", Target(ProcKey::KPXLEAGUEURL, QString()));
+    EXPECT_TRUE(raw.Header("Set-Cookie").startsWith("DATA0="));
+    EXPECT_GT(terminal.Read(raw, false).Values("ITEM_COUNT").toInt(), 1);
+
+    TerminalSide t;
+    Logon(t);
+    ServerFault fault;
+    fault.kind = ServerFault::HttpError;
+    fault.httpStatus = 503;
+    server->SetFault(QString::fromLatin1(ProcKey::KPXPLACE), fault);
+    const QStringList bet
+        = BetList(ThreeMatchLegs(), QStringLiteral("3;10.00"), QStringLiteral("10.00"));
+    int count = 0;
+    const RawReply refused = Exchange(
+        port, "POST",
+        Target(ProcKey::KPXPLACE,
+               QStringLiteral("DATA0=1&DATA2=%1&DATA1=%2").arg(t.SequenceToken, t.Cookie())),
+        t.Procs.Encipher(bet.join(QStringLiteral("\r\n")).toUtf8(), count));
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(Store().StoredBetCount(), 0);
+    server->ClearFaults();
+    EXPECT_EQ(Place(t, bet).Values("ERROR"), "0") << "the token was not used by the refusal";
+}
+
+TEST_F(BettingServerTest, BetsSurviveARestartAndOlderDatabasesGainTheCatalogue)
+{
+    TerminalSide t;
+    Logon(t);
+    const TStringList placed
+        = Place(t, BetList(ThreeMatchLegs(), QStringLiteral("3;10.00"), QStringLiteral("10.00")));
+    ASSERT_EQ(placed.Values("ERROR"), "0");
+    const QString path = env.Root() + QStringLiteral("/server.db");
+    server.reset();
+    server = std::make_unique<StakoraServer>(path);
+    port = server->Listen();
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(Confirm(t, placed.Values("BETID"), t.SequenceToken).Values("ERRCODE"), "0");
+    EXPECT_EQ(Store().PlacedBetCount(), 1);
+
+    // a database made before the betting tables existed
+    const QString older = env.Root() + QStringLiteral("/older.db");
+    {
+        ServerStore store(older);
+        ASSERT_TRUE(store.IsOpen());
+        QSqlQuery q(store.Database());
+        for (const char *table : {"sms_receipts", "bet_stakes", "bet_legs", "bets", "outcomes",
+                                  "special_events", "fixtures", "leagues"})
+            ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE ") + QLatin1String(table)));
+    }
+    ServerStore reopened(older);
+    ASSERT_TRUE(reopened.IsOpen()) << reopened.ErrorString().toStdString();
+    BettingStore betting(reopened);
+    EXPECT_GE(betting.Leagues().size(), 8);
+    EXPECT_EQ(betting.StoredBetCount(), 0);
+}
+
 } // namespace
