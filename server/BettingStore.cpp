@@ -390,14 +390,28 @@ QList<BettingStore::Outcome> BettingStore::FindOutcomes(int id, const QList<int>
 
 std::optional<BettingStore::Fixture> BettingStore::FindFixture(int id) const
 {
-    QSqlQuery q = Exec(m_store.Database(),
-                       QStringLiteral("SELECT league_id FROM fixtures WHERE fixture_id = ?"), {id});
+    const QSqlDatabase db = m_store.Database();
+    QSqlQuery q = Exec(db,
+                       QStringLiteral("SELECT f.league_id, l.name, f.home, f.away, f.kickoff, "
+                                      "f.comp_count, f.min_acc, f.cs_event_id, f.hf_event_id "
+                                      "FROM fixtures f JOIN leagues l ON l.league_id = "
+                                      "f.league_id WHERE f.fixture_id = ?"),
+                       {id});
     if (!q.next())
         return std::nullopt;
-    for (const Fixture &f : Fixtures(q.value(0).toInt()))
-        if (f.id == id)
-            return f;
-    return std::nullopt;
+    Fixture f;
+    f.id = id;
+    f.leagueId = q.value(0).toInt();
+    f.leagueName = q.value(1).toString();
+    f.home = q.value(2).toString();
+    f.away = q.value(3).toString();
+    f.kickOff = FromSecs(q.value(4).toLongLong());
+    f.competitorCount = q.value(5).toInt();
+    f.minAccumulator = q.value(6).toInt();
+    f.csEventId = q.value(7).toInt();
+    f.hfEventId = q.value(8).toInt();
+    f.outcomes = MarketOutcomes(Market::Match, id);
+    return f;
 }
 
 std::optional<BettingStore::SpecialEvent> BettingStore::FindSpecialEvent(int id) const
