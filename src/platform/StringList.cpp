@@ -5,17 +5,38 @@
 #include <QFile>
 #include <QSaveFile>
 
+size_t TStringList::NameKey::hashName(QStringView name, size_t seed) noexcept
+{
+    size_t h = seed ^ 0x9e3779b9u;
+    for (const QChar c : name) {
+        char16_t u = c.unicode();
+        if (u < 0x80) {
+            if (u >= 'A' && u <= 'Z')
+                u = char16_t(u + ('a' - 'A'));
+        } else {
+            u = QChar::toCaseFolded(u);
+        }
+        h = (h ^ u) * 0x100000001b3ull;
+    }
+    return h;
+}
+
+void TStringList::indexLine(int i) const
+{
+    const QString &line = m_lines.at(i);
+    const int eq = line.indexOf(QLatin1Char('='));
+    if (eq > 0) {
+        const NameKey key {QStringView(line).left(eq)};
+        if (!m_index.contains(key)) // the first line with a name wins
+            m_index.insert(key, i);
+    }
+}
+
 void TStringList::Add(const QString &line)
 {
     m_lines.append(line);
-    if (m_indexValid) {
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0) {
-            const QString key = line.left(eq).toLower();
-            if (!m_index.contains(key))
-                m_index.insert(key, int(m_lines.size()) - 1);
-        }
-    }
+    if (m_indexValid)
+        indexLine(int(m_lines.size()) - 1);
 }
 
 void TStringList::AddStrings(const TStringList &other)
@@ -57,6 +78,7 @@ void TStringList::SetText(const QString &text)
 {
     Clear();
     const int n = int(text.size());
+    m_lines.reserve(text.count(QLatin1Char('\n')) + 1);
     int start = 0;
     for (int i = 0; i < n; ++i) {
         const QChar c = text.at(i);
@@ -89,15 +111,8 @@ void TStringList::buildIndex() const
 {
     m_index.clear();
     m_index.reserve(m_lines.size());
-    for (int i = 0; i < m_lines.size(); ++i) {
-        const QString &line = m_lines.at(i);
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0) {
-            const QString key = line.left(eq).toLower();
-            if (!m_index.contains(key))
-                m_index.insert(key, i);
-        }
-    }
+    for (int i = 0; i < m_lines.size(); ++i)
+        indexLine(i);
     m_indexValid = true;
 }
 
@@ -105,7 +120,7 @@ int TStringList::IndexOfName(const QString &name) const
 {
     if (!m_indexValid)
         buildIndex();
-    return m_index.value(name.toLower(), -1);
+    return m_index.value(NameKey {QStringView(name)}, -1);
 }
 
 QString TStringList::Values(const QString &name) const
@@ -117,10 +132,12 @@ QString TStringList::Values(const QString &name) const
 void TStringList::SetValue(const QString &name, const QString &value)
 {
     const int i = IndexOfName(name);
-    if (i < 0)
+    if (i < 0) {
         Add(name + QLatin1Char('=') + value);
-    else
+    } else {
         m_lines[i] = name + QLatin1Char('=') + value;
+        invalidate(); // the index holds views into the replaced line
+    }
 }
 
 void TStringList::LoadFromFile(const QString &path)

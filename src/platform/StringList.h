@@ -47,7 +47,24 @@ private:
     void invalidate() { m_indexValid = false; }
     void buildIndex() const;
 
+    // A name as a view into its line, hashed and compared without regard to case, so that
+    // indexing a long reply allocates nothing per line.
+    struct NameKey
+    {
+        QStringView name;
+        friend bool operator==(const NameKey &a, const NameKey &b)
+        {
+            return a.name.compare(b.name, Qt::CaseInsensitive) == 0;
+        }
+        static size_t hashName(QStringView name, size_t seed) noexcept;
+        friend size_t qHash(const NameKey &key, size_t seed = 0) noexcept
+        {
+            return hashName(key.name, seed);
+        }
+    };
+    void indexLine(int i) const;
+
     QStringList m_lines;
-    mutable QHash<QString, int> m_index; // lower-cased name -> first line
+    mutable QHash<NameKey, int> m_index; // name -> first line with it
     mutable bool m_indexValid = false;
 };
