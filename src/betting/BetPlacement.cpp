@@ -155,10 +155,16 @@ int TBetPlacement::BuildAndPlace()
             : answered ? QStringLiteral("refused with code %1").arg(errCode)
                        : QStringLiteral("no answer from the server (status %1)").arg(status);
         qCWarning(lcLink) << "bet" << BetId << "not confirmed, status" << status;
-        Messages::ShowError(QStringLiteral("The bet was not confirmed (receipt %1): %2. "
-                                           "No receipt was printed.")
-                                .arg(ReceiptNumber)
-                                .arg(reason));
+        QString text = QStringLiteral("The bet was not confirmed (receipt %1): %2. "
+                                      "No receipt was printed.")
+                           .arg(ReceiptNumber)
+                           .arg(reason);
+        // a lost reply may have followed a confirmation the server did make
+        if (!answered)
+            text += QStringLiteral(" Check bet %1 with the bookmaker before taking or returning "
+                                   "the stake.")
+                        .arg(ReceiptNumber);
+        Messages::ShowError(text);
         return answered ? errCode : ConfirmationFailed;
     }
 

@@ -121,6 +121,9 @@ TF_SelectReceiptType::~TF_SelectReceiptType()
 
 int TF_SelectReceiptType::ShowModal()
 {
+    // the country list arrives through a modal exchange: fetched before the dialog is on
+    // screen, so nothing can act on a dialog whose own modal loop has not started yet
+    FormShow();
     return exec();
 }
 
@@ -139,12 +142,13 @@ void TF_SelectReceiptType::SetItemIndex(int index)
 void TF_SelectReceiptType::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous() && !m_formShown)
         FormShow();
 }
 
 void TF_SelectReceiptType::FormShow()
 {
+    m_formShown = true;
     if (!PrinterTypeChosen())
         rbSendSms->setChecked(true);
     SwitchSmsGroup(ItemIndex() == SmsItem);

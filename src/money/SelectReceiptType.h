@@ -74,6 +74,7 @@ private:
     void LoadCountries();
 
     bool m_smsSent = false;
+    bool m_formShown = false;
 };
 
 extern TF_SelectReceiptType *F_SelectReceiptType;

@@ -7,10 +7,12 @@
 #include "betting/BetRequest.h"
 #include "betting/Coupon.h"
 #include "money/SelectReceiptType.h"
+#include "server/BettingStore.h"
 #include "unit/ServerLinkFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -303,6 +305,244 @@ TEST_F(BetPlacementTest, SheetReceiptHasLogoTitleTwoColumnRowsAndSelectionTable)
     ASSERT_TRUE(images.waitForFinished(30000));
     // two heading lines, then one line per picture
     EXPECT_EQ(TextLines(QString::fromUtf8(images.readAllStandardOutput())).size(), 3);
+}
+
+// ---- against the server's betting procedures ----
+
+class PlaceBetTest : public BetPlacementTest
+{
+protected:
+    void SetUp() override
+    {
+        BetPlacementTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        BettingStore store(server->Store());
+        const QList<BettingStore::League> leagues = store.Leagues();
+        for (const BettingStore::League &league : leagues) {
+            if (league.betType != 1)
+                continue;
+            const QList<BettingStore::Fixture> all = store.Fixtures(league.id);
+            for (const BettingStore::Fixture &f : all)
+                if (f.minAccumulator <= 3 && fixtures.size() < 3)
+                    fixtures << f;
+            if (fixtures.size() == 3)
+                break;
+            fixtures.clear();
+        }
+        ASSERT_EQ(fixtures.size(), 3);
+        for (const BettingStore::Fixture &f : fixtures)
+            ASSERT_TRUE(coupon->AddEntry(HomeWin(f)));
+    }
+
+    static TFixtureSelections HomeWin(const BettingStore::Fixture &f)
+    {
+        TFixtureSelections e;
+        e.SetHead(1, uint32_t(f.minAccumulator), uint32_t(f.id), f.Name(), f.leagueName, true);
+        TItemSelection s;
+        s.CompetitorId = uint32_t(f.outcomes[0].id);
+        s.Outcome = 4;
+        s.Odds.SetDecimal(MakeOdds(f.outcomes[0].numerator, f.outcomes[0].denominator).value);
+        s.Label = QStringLiteral("1");
+        s.Label2 = f.home;
+        e.AddSelection(s);
+        return e;
+    }
+
+    BettingStore Store() const { return BettingStore(server->Store()); }
+    int Requests(const char *key) const { return server->RequestCount(QString::fromLatin1(key)); }
+
+    QList<BettingStore::Fixture> fixtures;
+};
+
+TEST_F(PlaceBetTest, PlacesConfirmsAndPrintsWithAndWithoutTax)
+{
+    struct Case
+    {
+        double rate;
+        double tax;
+        QString stakeLines;
+        QStringList receiptRows; // in order after the stake row
+    };
+    const Case cases[] = {
+        {0.0, 0.0, "3 @ 10.00", {}},
+        {0.05, 0.50, "3 @ 9.50", {"^Tax\\s{2,}EUR\\s+0\\.50$", "^Total\\s{2,}EUR\\s+10\\.00$"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rate);
+        Store().SetTaxRate(c.rate);
+        coupon->Clear();
+        for (const BettingStore::Fixture &f : fixtures)
+            ASSERT_TRUE(coupon->AddEntry(HomeWin(f)));
+        recorder.Clear();
+        TBetPlacement placement(&owner, *coupon);
+        ASSERT_EQ(placement.CheckStake(10.0), TBetPlacement::LimitResult::Ok);
+        ASSERT_EQ(placement.BuildAndPlace(), 0) << recorder.Texts().join('|').toStdString();
+        EXPECT_TRUE(recorder.Texts().isEmpty()) << recorder.Texts().join('|').toStdString();
+
+        // the list as the server deciphered it, in this order
+        QStringList expected {"BET_TYPE=35000", "BET_TYPE_1=1", "BET_TYPE_2=1",
+                              "BET_TYPE_3=1",   "LC=35000",     "CT=35000",
+                              "MC=3",           "MM=3;10.00",   "MS=10.00"};
+        for (int i = 0; i < 3; ++i)
+            expected << QStringLiteral("OBJID_%1=%2").arg(i + 1).arg(fixtures[i].outcomes[0].id)
+                     << QStringLiteral("M%1=%1;0.00;1").arg(i + 1);
+        EXPECT_EQ(QString::fromUtf8(server->LastPlainBody(QString::fromLatin1(ProcKey::KPXPLACE))),
+                  expected.join("\r\n"));
+        const QUrlQuery confirm(server->LastQuery(QString::fromLatin1(ProcKey::KPXUBPLACE)));
+        EXPECT_EQ(confirm.queryItemValue("Data3"), QString::number(placement.BetId));
+        EXPECT_FALSE(confirm.queryItemValue("DATA4").isEmpty());
+
+        const auto bet = Store().FindBet(placement.BetId);
+        ASSERT_TRUE(bet.has_value());
+        EXPECT_TRUE(bet->confirmed);
+        EXPECT_EQ(bet->receipt.toInt(), placement.ReceiptNumber);
+        EXPECT_EQ(bet->totalCents, 1000);
+        EXPECT_FALSE(placement.TransNum.isEmpty());
+        EXPECT_FALSE(coupon->ReceiptDateText.isEmpty());
+        EXPECT_DOUBLE_EQ(placement.Tax, c.tax);
+        EXPECT_EQ(coupon->StakeLinesText(), c.stakeLines);
+
+        placement.PrintBetReceipt();
+        const QString file = Printer()->LastDocumentPath();
+        const QStringList lines = TextLines(PdfText(file));
+        QStringList rows {
+            QStringLiteral("^Receipt No\\.\\s{2,}%1$").arg(placement.ReceiptNumber),
+            QStringLiteral("^Bets\\s{2,}%1$").arg(QRegularExpression::escape(c.stakeLines)),
+            QStringLiteral("^  %1\\s").arg(QRegularExpression::escape(fixtures[0].Name())),
+            "^Potential Win\\s", "^Stake\\s{2,}EUR\\s+"};
+        ExpectInOrder(lines, rows + c.receiptRows);
+        // a copy for the README's receipt picture (docs/make-receipt-image.sh)
+        const QString copy = qEnvironmentVariable("STAKORA_RECEIPT_COPY");
+        if (!copy.isEmpty() && c.rate == 0.0) {
+            QFile::remove(copy);
+            EXPECT_TRUE(QFile::copy(file, copy));
+        }
+    }
+    EXPECT_EQ(Store().PlacedBetCount(), 2);
+}
+
+TEST_F(PlaceBetTest, RefusedBetShowsTheServersMessageAndStoresNothing)
+{
+    coupon->Entries[1].Selections[0].CompetitorId = 987654321; // no such outcome
+    TBetPlacement placement(&owner, *coupon);
+    ASSERT_EQ(placement.CheckStake(10.0), TBetPlacement::LimitResult::Ok);
+    EXPECT_EQ(placement.BuildAndPlace(), TBetPlacement::NotPlaced);
+    ASSERT_EQ(recorder.Texts().size(), 1);
+    EXPECT_FALSE(recorder.Texts()[0].isEmpty());
+    TBaseStringList reply;
+    reply.SetText(link->GetReplyText());
+    EXPECT_EQ(recorder.Texts()[0], reply.Values("ERRMSG"));
+    EXPECT_EQ(Requests(ProcKey::KPXUBPLACE), 0);
+    EXPECT_EQ(Store().StoredBetCount(), 0);
+}
+
+// A bet that the server took but whose confirmation failed is not counted, prints nothing,
+// and the operator is told so, never with a bare conversion error.
+TEST_F(PlaceBetTest, FailedConfirmationSaysNotConfirmedAndPrintsNothing)
+{
+    struct Case
+    {
+        const char *name;
+        ServerFault fault;
+        bool serverConfirmed; // the procedure ran; only its reply was lost
+    };
+    ServerFault http;
+    http.kind = ServerFault::HttpError;
+    http.httpStatus = 500;
+    ServerFault drop;
+    drop.kind = ServerFault::Drop;
+    ServerFault malformed;
+    malformed.kind = ServerFault::Malformed;
+    ServerFault noCode;
+    noCode.kind = ServerFault::RemoveKeys;
+    noCode.removeKeys = QStringList {"ERRCODE"};
+    const Case cases[] = {
+        {"http error", http, false},
+        {"dropped connection", drop, false},
+        {"malformed reply", malformed, true},
+        {"reply without ERRCODE", noCode, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server->ClearFaults();
+        server->SetFault(QString::fromLatin1(ProcKey::KPXUBPLACE), c.fault);
+        const int placedBefore = Store().PlacedBetCount();
+        const QString lastPdf = Printer()->LastDocumentPath();
+        recorder.Clear();
+        coupon->Clear();
+        for (const BettingStore::Fixture &f : fixtures)
+            ASSERT_TRUE(coupon->AddEntry(HomeWin(f)));
+        TBetPlacement placement(&owner, *coupon);
+        // the whole Enter Bet (no receipt dialog may open)
+        EXPECT_EQ(placement.EnterBet(10.0), TBetPlacement::EnterResult::NotPlaced);
+        EXPECT_TRUE(placement.Placed);
+        EXPECT_FALSE(placement.Confirmed);
+        const QString shown = recorder.Texts().join('|');
+        EXPECT_TRUE(shown.contains("The bet was not confirmed")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("No receipt was printed")) << shown.toStdString();
+        EXPECT_FALSE(shown.contains("not a valid integer")) << shown.toStdString();
+        EXPECT_EQ(Store().PlacedBetCount(), placedBefore + (c.serverConfirmed ? 1 : 0));
+        if (c.serverConfirmed) {
+            // the operator is asked to check that bet rather than told it failed for sure
+            EXPECT_TRUE(shown.contains(QString::number(placement.ReceiptNumber)));
+        }
+        EXPECT_EQ(Printer()->LastDocumentPath(), lastPdf);
+    }
+}
+
+TEST_F(PlaceBetTest, EnterBetWithPrintedReceipt)
+{
+    OnDialog<TF_SelectReceiptType>([](TF_SelectReceiptType *d) {
+        d->SetItemIndex(TF_SelectReceiptType::PrintItem);
+        QTest::mouseClick(d->btnOk, Qt::LeftButton);
+    });
+    TBetPlacement placement(&owner, *coupon);
+    EXPECT_EQ(placement.EnterBet(10.0), TBetPlacement::EnterResult::Placed);
+    EXPECT_TRUE(recorder.Texts().isEmpty()) << recorder.Texts().join('|').toStdString();
+    const QStringList lines = TextLines(PdfText(Printer()->LastDocumentPath()));
+    EXPECT_GE(FindLine(lines, QStringLiteral("^Receipt No\\.\\s+%1$").arg(placement.ReceiptNumber)),
+              0);
+    EXPECT_EQ(Store().PlacedBetCount(), 1);
+}
+
+TEST_F(PlaceBetTest, SmsReceiptIsSentOrTheDialogStaysOpen)
+{
+    struct Case
+    {
+        const char *number;
+        bool sent;
+    };
+    // the server takes numbers of 7 to 15 digits
+    const Case cases[] = {{"871234567", true}, {"1234.56", false}};
+    TBetPlacement placement(&owner, *coupon);
+    ASSERT_EQ(placement.CheckStake(10.0), TBetPlacement::LimitResult::Ok);
+    ASSERT_EQ(placement.BuildAndPlace(), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.number);
+        recorder.Clear();
+        const int before = int(Store().SmsReceipts().size());
+        TF_SelectReceiptType d(&owner, QString::number(placement.BetId));
+        d.show();
+        QTest::keyClicks(d.edMobNum, QString::fromUtf8(c.number));
+        QTest::mouseClick(d.btnOk, Qt::LeftButton);
+        const QUrlQuery sent(server->LastQuery(QString::fromLatin1(ProcKey::SMSRECEIPT)));
+        EXPECT_EQ(sent.queryItemValue("bid"), QString::number(placement.BetId));
+        EXPECT_EQ(sent.queryItemValue("mob"), "353" + QString::fromUtf8(c.number));
+        EXPECT_EQ(d.SmsSent(), c.sent);
+        EXPECT_EQ(d.isVisible(), !c.sent);
+        const auto sms = Store().SmsReceipts();
+        EXPECT_EQ(int(sms.size()), before + (c.sent ? 1 : 0));
+        if (c.sent) {
+            EXPECT_EQ(recorder.Texts(), QStringList {AppTexts->GetText(338)});
+            EXPECT_EQ(sms.last().telephone, "353871234567");
+            EXPECT_EQ(sms.last().betId, placement.BetId);
+        } else {
+            ASSERT_EQ(recorder.Texts().size(), 1);
+            EXPECT_TRUE(recorder.Texts()[0].startsWith("The SMS receipt was not sent: "));
+            EXPECT_FALSE(d.SmsError.isEmpty());
+        }
+    }
 }
 
 // ---- receipt delivery ----
