@@ -491,6 +491,33 @@ TEST_F(PlaceBetTest, FailedConfirmationSaysNotConfirmedAndPrintsNothing)
     }
 }
 
+// The server refuses the confirmation (here: the place-bet reply lost its next token, so
+// the terminal proves itself with a stale one): its ERRMSG is shown with what it means.
+TEST_F(PlaceBetTest, RefusedConfirmationShowsTheServersMessage)
+{
+    ServerFault noToken;
+    noToken.kind = ServerFault::RemoveKeys;
+    noToken.removeKeys = QStringList {"DATA2"};
+    server->SetFault(QString::fromLatin1(ProcKey::KPXPLACE), noToken);
+    TBetPlacement placement(&owner, *coupon);
+    ASSERT_EQ(placement.CheckStake(10.0), TBetPlacement::LimitResult::Ok);
+    const int result = placement.BuildAndPlace();
+    EXPECT_LT(result, 0);
+    EXPECT_NE(result, TBetPlacement::ConfirmationFailed);
+    EXPECT_TRUE(placement.Placed);
+    TBaseStringList reply;
+    reply.SetText(link->GetReplyText());
+    EXPECT_EQ(reply.Values("ERRCODE").toInt(), result);
+    const QString errMsg = reply.Values("ERRMSG");
+    ASSERT_FALSE(errMsg.isEmpty());
+    const QString shown = recorder.Texts().join('|');
+    EXPECT_TRUE(shown.contains("The bet was not confirmed")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(errMsg)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("No receipt was printed")) << shown.toStdString();
+    EXPECT_EQ(Store().PlacedBetCount(), 0);
+    EXPECT_EQ(Store().StoredBetCount(), 1);
+}
+
 TEST_F(PlaceBetTest, EnterBetWithPrintedReceipt)
 {
     OnDialog<TF_SelectReceiptType>([](TF_SelectReceiptType *d) {
