@@ -6,9 +6,12 @@
 #include "betting/BetPlacement.h"
 #include "betting/BetRequest.h"
 #include "betting/Coupon.h"
+#include "controls/Keypad.h"
+#include "controls/TerminalButton.h"
 #include "money/SelectReceiptType.h"
 #include "server/BettingStore.h"
 #include "unit/ServerLinkFixture.h"
+#include <QLabel>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -682,6 +685,29 @@ TEST_F(ReceiptTypeTest, CountryChoiceGivesTheDiallingCode)
         // the number sent follows the code chosen after it was typed
         EXPECT_EQ(d->FullMobile, QString::fromUtf8(c.code) + "0871234");
     }
+}
+
+// On a touch screen the number comes from the keypad, and the touch OK button follows
+// the same rule as OK.
+TEST_F(ReceiptTypeTest, TouchScreenTakesTheNumberFromTheKeypad)
+{
+    TermRegistry->SetIsTouchScreen(true);
+    auto d = Open();
+    ASSERT_TRUE(d->tbOk);
+    EXPECT_FALSE(d->tbOk->isEnabled());
+    QString prompt;
+    OnDialog<TF_Keypad>([&prompt](TF_Keypad *k) {
+        prompt = k->labMsg->text();
+        for (int digit : {0, 8, 7, 1, 2, 3, 4})
+            QTest::mouseClick(k->DigitKeys[digit], Qt::LeftButton);
+        QTest::mouseClick(k->btnOk, Qt::LeftButton);
+    });
+    QTest::mouseClick(d->edMobNum, Qt::LeftButton);
+    EXPECT_EQ(prompt, AppTexts->GetText(316));
+    EXPECT_EQ(d->edMobNum->text(), "0871234");
+    EXPECT_TRUE(d->tbOk->isEnabled());
+    delete F_Keypad;
+    F_Keypad = nullptr;
 }
 
 } // namespace
