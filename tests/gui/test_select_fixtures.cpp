@@ -11,6 +11,7 @@
 #include "config/Globals.h"
 #include "config/ProcedureKeys.h"
 #include "config/RegistrySettings.h"
+#include "controls/Keypad.h"
 #include "controls/ScrollPanels.h"
 #include "controls/TerminalButton.h"
 #include "markets/CSHFDisplay.h"
@@ -563,6 +564,36 @@ TEST_F(SelectFixturesTest, StakeFieldTakesOnlyDecimalKeys)
     EXPECT_TRUE(screen->EnterBetButton->isEnabled());
     QTest::keyClick(screen->edTotalStake, Qt::Key_Backspace);
     EXPECT_EQ(screen->edTotalStake->text(), "1.");
+}
+
+TEST_F(SelectFixturesTest, TouchScreenStakeComesFromTheKeypad)
+{
+    TermRegistry->SetIsTouchScreen(true);
+    Open();
+    ClickLeague("English Premier");
+    ClickBox(Line(0)->cbHome);
+    ASSERT_TRUE(screen->edTotalStake->isEnabled());
+    struct Case
+    {
+        QList<int> digits;
+        bool ok;
+        const char *stake;
+    };
+    const Case cases[] = {{{1, 2}, true, "12.00"}, {{7}, false, "0"}, {{5}, true, "5.00"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stake);
+        QString prompt;
+        OnDialog<TF_Keypad>([&c, &prompt](TF_Keypad *k) {
+            prompt = k->labMsg->text();
+            QTest::mouseClick(k->btnClear, Qt::LeftButton);
+            for (int d : c.digits)
+                QTest::mouseClick(k->DigitKeys[d], Qt::LeftButton);
+            QTest::mouseClick(c.ok ? k->btnOk : k->btnCancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(screen->edTotalStake, Qt::LeftButton);
+        EXPECT_EQ(prompt, T(319));
+        EXPECT_EQ(screen->edTotalStake->text(), c.stake);
+    }
 }
 
 TEST_F(SelectFixturesTest, EnterBetBelowTheMinimumKeepsTheCouponAndAPlacedBetClearsIt)
