@@ -1,7 +1,7 @@
 #include "BettingReplies.h"
 
 // The special (outright) events of a league.
-ProcReply ProcSpecialEvents(ProcContext &ctx)
+ProcReply ProcOutrightEvents(ProcContext &ctx)
 {
     const auto events
         = BettingStore(ctx.store).SpecialEvents(BettingReplies::QueryNumber(ctx, "Cat"));

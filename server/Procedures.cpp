@@ -60,7 +60,7 @@ const QList<ProcedureEntry> &Procedures()
         {StartPageKey, Sequence::None, ProcStartPage},
         {ProcKey::KPXLEAGUEURL, Sequence::None, ProcLeagues},
         {ProcKey::KPXLLURL, Sequence::None, ProcLeagueFixtures},
-        {ProcKey::KPXSPURL, Sequence::None, ProcSpecialEvents},
+        {ProcKey::KPXSPURL, Sequence::None, ProcOutrightEvents},
         {ProcKey::KPXSPEVENTURL, Sequence::None, ProcEventCompetitors},
         {ProcKey::KPXCSURL, Sequence::None, ProcCorrectScore},
         {ProcKey::KPXHFURL, Sequence::None, ProcHalfFull},

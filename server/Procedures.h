@@ -116,7 +116,7 @@ ProcReply ProcStartPage(ProcContext &ctx);
 // betting screen.
 ProcReply ProcLeagues(ProcContext &ctx);
 ProcReply ProcLeagueFixtures(ProcContext &ctx);
-ProcReply ProcSpecialEvents(ProcContext &ctx);
+ProcReply ProcOutrightEvents(ProcContext &ctx);
 ProcReply ProcEventCompetitors(ProcContext &ctx);
 ProcReply ProcCorrectScore(ProcContext &ctx);
 ProcReply ProcHalfFull(ProcContext &ctx);
