@@ -3,6 +3,7 @@
 // league of more than 500 fixtures until its list is shown (the wait for the reply and the
 // work after it), and the time one tick takes to update the coupon and its memo.
 // Prints the median of several runs; targets 500 ms, 250 ms after the reply, 5 ms.
+#include "ModalHelpers.h"
 #include "TestEnv.h"
 #include "betting/SelectFixtures.h"
 #include "config/Globals.h"
@@ -29,18 +30,6 @@
 #include <vector>
 
 namespace {
-
-template<class F> bool WaitFor(F cond, int timeoutMs = 30000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!cond()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 double Median(std::vector<double> v)
 {

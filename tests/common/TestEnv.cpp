@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/Registry.h"
+#include "server/StakoraServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,4 +50,16 @@ void TestEnv::InstallPictures() const
                     WorkDir() + QLatin1Char('/') + QLatin1String(name));
     QFile::copy(AssetsDir() + QStringLiteral("/Logo01.jpg"),
                 ProgramDir() + QStringLiteral("/Logo01.jpg"));
+}
+
+::testing::AssertionResult TestEnv::StartServer(std::unique_ptr<StakoraServer> &server) const
+{
+    server = std::make_unique<StakoraServer>(Root() + QStringLiteral("/server.db"));
+    if (!server->IsReady())
+        return ::testing::AssertionFailure() << "server: " << server->ErrorString().toStdString();
+    if (server->Listen() == 0)
+        return ::testing::AssertionFailure() << "server: no free port on 127.0.0.1";
+    if (!server->WriteUrlcfg(ProgramDir() + QStringLiteral("/URLCFG.TXT")))
+        return ::testing::AssertionFailure() << "server: URLCFG.TXT not written";
+    return ::testing::AssertionSuccess();
 }

@@ -2,6 +2,10 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+class StakoraServer;
 
 // Gives a test its own registry folder, PDF folder, program folder and working folder,
 // and puts the previous ones back when it ends. Nothing touches the user's settings.
@@ -25,6 +29,9 @@ public:
     void WriteProgramFile(const QString &name, const QByteArray &content) const;
     // Copies the button pictures and the logo from assets/ into the work and program folders.
     void InstallPictures() const;
+    // Starts a reference server with fresh demo data in this test's folder, on 127.0.0.1 with
+    // a free port, and writes the URLCFG.TXT that points the terminal at it.
+    ::testing::AssertionResult StartServer(std::unique_ptr<StakoraServer> &server) const;
 
 private:
     QTemporaryDir m_dir;

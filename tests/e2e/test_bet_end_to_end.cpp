@@ -2,6 +2,7 @@
 // Enter Bet, three fixtures of a league, a stake of 10, Enter Bet, and the receipt printed
 // or sent by SMS; then what the server stored and what the printer wrote.
 #include "ModalHelpers.h"
+#include "ShellHelpers.h"
 #include "TestEnv.h"
 #include "betting/SelectFixtures.h"
 #include "config/AppTextStrings.h"
@@ -91,10 +92,7 @@ protected:
         env->InstallPictures();
         Printer()->SetSimulatedPrinters({});
         Printer()->SetPrinterIndex(-1);
-        server = std::make_unique<StakoraServer>(env->Root() + QStringLiteral("/server.db"));
-        ASSERT_TRUE(server->IsReady()) << server->ErrorString().toStdString();
-        ASSERT_NE(server->Listen(), 0);
-        ASSERT_TRUE(server->WriteUrlcfg(env->ProgramDir() + QStringLiteral("/URLCFG.TXT")));
+        ASSERT_TRUE(env->StartServer(server));
 
         BettingStore store(server->Store());
         for (const BettingStore::League &l : store.Leagues()) {
@@ -126,12 +124,7 @@ protected:
         F_PellamarMain = window.get();
         ChooseReceiptPrinter(TermRegistry, tillRoll);
         window->show();
-        OnDialog<TF_LogonVal>([](TF_LogonVal *d) {
-            d->edUserName->setText("demo");
-            d->edPassw->setText("demo");
-            QTest::mouseClick(d->LogonButton->CaptionLabel(), Qt::LeftButton);
-        });
-        QTest::mouseClick(window->tbLogout->CaptionLabel(), Qt::LeftButton);
+        LogOnThroughWindow(*window);
         ASSERT_TRUE(window->LoggedIn);
         recorder.Clear();
     }

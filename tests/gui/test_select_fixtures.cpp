@@ -2,6 +2,7 @@
 // fixture lines, ticks, the coupon memo, special events, the league filter, the correct-score
 // market, the idle reset and the stake.
 #include "ModalHelpers.h"
+#include "ShellHelpers.h"
 #include "TestEnv.h"
 #include "betting/Coupon.h"
 #include "betting/SelectFixtures.h"
@@ -45,45 +46,6 @@ QString T(int n)
     return AppTexts->GetText(n);
 }
 
-// Runs the event loop until cond holds; false after timeoutMs.
-template<class F> bool WaitFor(F cond, int timeoutMs = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!cond()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
-
-// Acts on the shown dialog of class T once ready(dialog) holds: a dialog that fetches when it
-// is shown is driven only after its lists are there.
-template<class T>
-void WhenReady(std::function<bool(T *)> ready, std::function<void(T *)> act, int timeoutMs = 20000)
-{
-    auto timer = new QTimer(qApp);
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *dlg = qobject_cast<T *>(w); dlg && dlg->isVisible() && ready(dlg)) {
-                timer->stop();
-                timer->deleteLater();
-                act(dlg);
-                return;
-            }
-        }
-        if (clock->elapsed() > timeoutMs) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
-}
-
 class SelectFixturesTest : public ::testing::Test
 {
 protected:
@@ -91,19 +53,11 @@ protected:
     {
         env = std::make_unique<TestEnv>();
         env->InstallPictures();
-        server = std::make_unique<StakoraServer>(env->Root() + QStringLiteral("/server.db"));
-        ASSERT_TRUE(server->IsReady()) << server->ErrorString().toStdString();
-        ASSERT_NE(server->Listen(), 0);
-        ASSERT_TRUE(server->WriteUrlcfg(env->ProgramDir() + QStringLiteral("/URLCFG.TXT")));
+        ASSERT_TRUE(env->StartServer(server));
         window = std::make_unique<TF_PellamarMain>();
         F_PellamarMain = window.get();
         window->show();
-        OnDialog<TF_LogonVal>([](TF_LogonVal *d) {
-            d->edUserName->setText("demo");
-            d->edPassw->setText("demo");
-            QTest::mouseClick(d->LogonButton->CaptionLabel(), Qt::LeftButton);
-        });
-        QTest::mouseClick(window->tbLogout->CaptionLabel(), Qt::LeftButton);
+        LogOnThroughWindow(*window);
         ASSERT_TRUE(window->LoggedIn);
         recorder.Clear();
     }

@@ -40,10 +40,7 @@ protected:
     {
         env = std::make_unique<TestEnv>();
         env->InstallPictures();
-        server = std::make_unique<StakoraServer>(env->Root() + QStringLiteral("/server.db"));
-        ASSERT_TRUE(server->IsReady()) << server->ErrorString().toStdString();
-        ASSERT_NE(server->Listen(), 0);
-        ASSERT_TRUE(server->WriteUrlcfg(env->ProgramDir() + QStringLiteral("/URLCFG.TXT")));
+        ASSERT_TRUE(env->StartServer(server));
         Launcher::SetHook([this](const QString &path) {
             started << path;
             return true;

@@ -2,7 +2,7 @@
 // in this process with fresh demo data, the terminal logs on as demo, and the window is
 // grabbed from the screen once the start page has rendered. Run under a display (the
 // script docs/make-screenshots.sh starts Xvfb for it).
-#include "ModalHelpers.h"
+#include "ShellHelpers.h"
 #include "TestEnv.h"
 #include "controls/TerminalButton.h"
 #include "platform/Application.h"
@@ -43,12 +43,7 @@ int main(int argc, char **argv)
     F_PellamarMain = &window;
     window.move(0, 0);
     window.show();
-    OnDialog<TF_LogonVal>([](TF_LogonVal *d) {
-        d->edUserName->setText(QStringLiteral("demo"));
-        d->edPassw->setText(QStringLiteral("demo"));
-        QTest::mouseClick(d->LogonButton->CaptionLabel(), Qt::LeftButton);
-    });
-    QTest::mouseClick(window.tbLogout->CaptionLabel(), Qt::LeftButton);
+    LogOnThroughWindow(window);
     if (!window.LoggedIn) {
         std::fprintf(stderr, "the logon failed\n");
         return 1;

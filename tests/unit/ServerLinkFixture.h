@@ -23,10 +23,7 @@ protected:
     void SetUp() override
     {
         env = std::make_unique<TestEnv>();
-        server = std::make_unique<StakoraServer>(env->Root() + QStringLiteral("/server.db"));
-        ASSERT_TRUE(server->IsReady()) << server->ErrorString().toStdString();
-        ASSERT_NE(server->Listen(), 0);
-        ASSERT_TRUE(server->WriteUrlcfg(env->ProgramDir() + QStringLiteral("/URLCFG.TXT")));
+        ASSERT_TRUE(env->StartServer(server));
         UrlConfig = new TTextList;
         F_GetWebData = new TF_GetWebData(nullptr, CipherDataKeyTable);
         link = F_GetWebData;
