@@ -48,8 +48,8 @@ bool ChooseColor(QWidget *parent, QColor &colour)
     return true;
 }
 
-bool OpenFile(QWidget *parent, const QString &title, const QString &filter, const QString &defaultSuffix,
-              QString &fileName)
+bool OpenFile(QWidget *parent, const QString &title, const QString &filter,
+              const QString &defaultSuffix, QString &fileName)
 {
     if (g_answers) {
         const QVariant a = g_answers->take();

@@ -18,8 +18,8 @@ bool PrinterSetup(QWidget *parent);
 // Colour dialog (full-open, solid colours); on OK colour is the choice.
 bool ChooseColor(QWidget *parent, QColor &colour);
 // Open-file dialog for an existing file; on OK fileName is the choice.
-bool OpenFile(QWidget *parent, const QString &title, const QString &filter, const QString &defaultSuffix,
-              QString &fileName);
+bool OpenFile(QWidget *parent, const QString &title, const QString &filter,
+              const QString &defaultSuffix, QString &fileName);
 
 class Answers
 {
