@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Re-creates docs/main-window.png: the terminal logged on as demo against a fresh reference
-# server, grabbed from a virtual X display.
+# Re-creates docs/main-window.png and docs/betting-screen.png: the terminal logged on as demo
+# against a fresh reference server, grabbed from a virtual X display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh

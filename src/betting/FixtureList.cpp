@@ -186,10 +186,13 @@ void FootballFixtureSelection::layOut()
     const int h = RowHeight;
     const int boxTop = 2;
     const int boxHeight = qMax(0, h - 4);
-    const int oddsWidth = int(w * 0.07);
+    const int oddsWidth = int(w * 0.055);
+    // wide enough for the longest day text, "Wed 30 Sep, 23:59"
+    const int dateWidth
+        = labDate->fontMetrics().horizontalAdvance(QStringLiteral("Wed 30 Sep, 23:59")) + 4;
     labRowNo->setGeometry(2, 0, 22, h);
-    labDate->setGeometry(26, 0, 92, h);
-    int x = 120;
+    labDate->setGeometry(26, 0, dateWidth, h);
+    int x = 26 + dateWidth + 2;
     const bool three = CompetitorCount != 2;
     const int boxWidth = three ? int(w * 0.2) : int(w * 0.2 + int(w * 0.14) / 2);
     cbHome->setGeometry(x, boxTop, boxWidth, boxHeight);

@@ -4,6 +4,9 @@
 // script docs/make-screenshots.sh starts Xvfb for it).
 #include "ShellHelpers.h"
 #include "TestEnv.h"
+#include "betting/FixtureList.h"
+#include "betting/SelectFixtures.h"
+#include "controls/ScrollPanels.h"
 #include "controls/TerminalButton.h"
 #include "platform/Application.h"
 #include "server/StakoraServer.h"
@@ -56,5 +59,32 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("%s\n", qPrintable(file));
+
+    // the betting screen: a league opened and three outcomes ticked
+    bool betting = false;
+    WhenReady<TF_SelectFixtures>(
+        [](TF_SelectFixtures *s) { return s->LeagueGridFilled; },
+        [&](TF_SelectFixtures *s) {
+            for (int i = 0; i < s->LeagueGrid->RowCount(); ++i) {
+                TBasePanel *row = s->LeagueGrid->Row(i);
+                if (row->Cells.value(0) && row->Cells[0]->text() == "English Premier")
+                    QTest::mouseClick(row, Qt::LeftButton);
+            }
+            WaitFor([s] { return s->Fixtures->Line(2)->cbHome->isVisible(); });
+            for (int i = 0; i < 3; ++i) {
+                QWidget *box = i == 1 ? s->Fixtures->Line(i)->cbDraw : s->Fixtures->Line(i)->cbHome;
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+            }
+            QTest::keyClicks(s->edTotalStake, "10");
+            QTest::qWait(500);
+            betting = s->screen()->grabWindow(s->winId()).save(outDir + "/betting-screen.png");
+            QTest::mouseClick(s->CloseButton->CaptionLabel(), Qt::LeftButton);
+        });
+    QTest::mouseClick(window.tbEnterBet->CaptionLabel(), Qt::LeftButton);
+    if (!betting) {
+        std::fprintf(stderr, "the betting screen was not captured\n");
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(outDir + "/betting-screen.png"));
     return 0;
 }
