@@ -223,7 +223,9 @@ TF_CSHFDisplay::TF_CSHFDisplay(QWidget *owner, TFixtureSelections *line, int cat
     for (QFrame *panel : {panLeft, panMiddle, panRight}) {
         auto *header = panel->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
         header->setGeometry(0, 0, panel->width(), kPanelHeaderHeight);
-        auto *holder = panel->findChild<QFrame *>(QString(), Qt::FindDirectChildrenOnly);
+        // by name: the header label is a QFrame too
+        auto *holder = panel->findChild<QFrame *>(panel->objectName() + QStringLiteral("Grid"),
+                                                  Qt::FindDirectChildrenOnly);
         holder->setGeometry(0, kPanelHeaderHeight, panel->width(),
                             panel->height() - kPanelHeaderHeight);
     }
@@ -442,6 +444,7 @@ bool TF_CSHFDisplay::FetchOutcomes()
         auto *grid = new TScrollGrid(this, Qt::AlignLeft, RowHeight, n, widths, headers, holder);
         grid->SetRowClick([this](TBasePanel *row) { sgGridClick(row); });
         grid->setUpdatesEnabled(false);
+        grid->show(); // made after the dialog was shown
         return grid;
     };
     HomeGrid = makeGrid(panLeft);

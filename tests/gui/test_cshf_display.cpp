@@ -231,6 +231,17 @@ TEST_F(CSHFDisplayTest, CorrectScoreTriesTheHomePrefixFirst)
             EXPECT_FALSE(Cell(x.DrawGrid->Row(i), 0).startsWith("Rovers"));
         EXPECT_EQ(x.HomeGrid->HeaderLabels.value(0)->text(), T(75));
         EXPECT_EQ(x.HomeGrid->HeaderLabels.value(1)->text(), T(22));
+        // the grids are shown below their panel's header, filling the rest of the panel
+        for (TScrollGrid *grid : {x.HomeGrid, x.DrawGrid, x.AwayGrid}) {
+            EXPECT_TRUE(grid->isVisible());
+            const QRect inPanel(grid->mapTo(grid->parentWidget()->parentWidget(), QPoint(0, 0)),
+                                grid->size());
+            EXPECT_GE(inPanel.top(), x.labHomeWinHdr->geometry().bottom());
+            EXPECT_GT(grid->height(), x.panLeft->height() / 2);
+            EXPECT_EQ(grid->width(), x.panLeft->width());
+        }
+        EXPECT_EQ(x.labHomeWinHdr->y(), 0);
+        EXPECT_LT(x.labHomeWinHdr->height(), x.panLeft->height() / 4);
         Click(x.CancelButton);
     });
     EXPECT_TRUE(acted);

@@ -8,6 +8,7 @@
 #include "betting/SelectFixtures.h"
 #include "controls/ScrollPanels.h"
 #include "controls/TerminalButton.h"
+#include "markets/CSHFDisplay.h"
 #include "platform/Application.h"
 #include "server/StakoraServer.h"
 #include "shell/LogonVal.h"
@@ -78,6 +79,17 @@ int main(int argc, char **argv)
             QTest::keyClicks(s->edTotalStake, "10");
             QTest::qWait(500);
             betting = s->screen()->grabWindow(s->winId()).save(outDir + "/betting-screen.png");
+            if (qEnvironmentVariableIsSet("STAKORA_SHOT_MARKETS")) {
+                WhenReady<TF_CSHFDisplay>(
+                    [](TF_CSHFDisplay *d) { return d->HomeGrid && d->HomeGrid->RowCount() > 0; },
+                    [&](TF_CSHFDisplay *d) {
+                        QTest::mouseClick(d->HomeGrid->Row(0), Qt::LeftButton);
+                        QTest::qWait(200);
+                        d->grab().save(outDir + "/correct-score.png");
+                        d->reject();
+                    });
+                QTest::mouseClick(s->Fixtures->Line(3)->btnCS, Qt::LeftButton);
+            }
             QTest::mouseClick(s->CloseButton->CaptionLabel(), Qt::LeftButton);
         });
     QTest::mouseClick(window.tbEnterBet->CaptionLabel(), Qt::LeftButton);
