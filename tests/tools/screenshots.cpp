@@ -11,6 +11,7 @@
 #include "markets/CSHFDisplay.h"
 #include "platform/Application.h"
 #include "server/StakoraServer.h"
+#include "shell/ApplicationSettings.h"
 #include "shell/LogonVal.h"
 #include "shell/PellamarMain.h"
 
@@ -47,10 +48,27 @@ int main(int argc, char **argv)
     F_PellamarMain = &window;
     window.move(0, 0);
     window.show();
+    const bool dialogs = qEnvironmentVariableIsSet("STAKORA_SHOT_DIALOGS");
+    if (dialogs) {
+        OnDialog<TF_LogonVal>([&](TF_LogonVal *d) {
+            QTest::qWait(200);
+            d->grab().save(outDir + "/logon.png");
+            QTest::mouseClick(d->ExitButton->CaptionLabel(), Qt::LeftButton);
+        });
+        QTest::mouseClick(window.tbLogout->CaptionLabel(), Qt::LeftButton);
+    }
     LogOnThroughWindow(window);
     if (!window.LoggedIn) {
         std::fprintf(stderr, "the logon failed\n");
         return 1;
+    }
+    if (dialogs) {
+        OnDialog<TF_ApplicationSettings>([&](TF_ApplicationSettings *d) {
+            QTest::qWait(200);
+            d->grab().save(outDir + "/settings.png");
+            QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(window.tbSettings->CaptionLabel(), Qt::LeftButton);
     }
     QTest::qWait(4000); // the start page renders
     const QPixmap shot = window.screen()->grabWindow(window.winId());
