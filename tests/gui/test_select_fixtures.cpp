@@ -651,6 +651,13 @@ TEST(KickOffText, FirstFixtureOfADayShowsTheDay)
     // the server's day 0 is 1 January 1900; half a day later is noon
     EXPECT_EQ(KickOffDateTime(0.0), QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
     EXPECT_EQ(KickOffDateTime(46000.5), QDateTime(QDate(1900, 1, 1), QTime(12, 0)).addDays(46000));
+    // six decimals, as the server sends them, land a little before or after the minute
+    for (int quarter = 0; quarter < 96; ++quarter) {
+        const QTime at = QTime(0, 0).addSecs(quarter * 900);
+        const double days = 46000.0 + quarter * 900 / 86400.0;
+        const QDateTime kickOff = KickOffDateTime(QString::number(days, 'f', 6).toDouble());
+        EXPECT_EQ(kickOff.time(), at) << days;
+    }
 }
 
 } // namespace
