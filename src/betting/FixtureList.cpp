@@ -143,6 +143,8 @@ FootballFixtureSelection::FootballFixtureSelection(FootballFixtureList *list, QW
     labAwayOdds = MakeLabel(Panel, "labAwayOdds", Qt::AlignHCenter);
     labAwayOdds->setProperty("tag", 2);
     labInfo = MakeLabel(Panel, "labInfo", Qt::AlignLeft);
+    // it lies over the draw box, which must still take the presses
+    labInfo->setAttribute(Qt::WA_TransparentForMouseEvents);
     labMinAcc = MakeLabel(Panel, "labMinAcc", Qt::AlignHCenter);
     labMinAcc->setStyleSheet(QStringLiteral("background-color: navy; color: yellow;"));
     btnCS = new QPushButton(QStringLiteral("CS"), Panel);

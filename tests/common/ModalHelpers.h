@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -52,4 +53,33 @@ void WhenReady(std::function<bool(T *)> ready, std::function<void(T *)> act, int
 template<class T> void OnDialog(std::function<void(T *)> act, int timeoutMs = 20000)
 {
     WhenReady<T>([](T *) { return true; }, std::move(act), timeoutMs);
+}
+
+// Clicks at pos of w as a user would: through its window, so the widget that gets the press
+// is the one found under the pointer (a sibling drawn on top takes it), not w by decree.
+inline void ClickThroughWindow(QWidget *w, QPoint pos)
+{
+    QWidget *top = w->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, pos));
+}
+inline void ClickThroughWindow(QWidget *w)
+{
+    ClickThroughWindow(w, w->rect().center());
+}
+
+// The shown, enabled buttons of top whose centre another widget covers: a user pressing
+// there reaches the widget on top, never the button.
+inline QStringList CoveredButtons(QWidget *top)
+{
+    QStringList covered;
+    for (QAbstractButton *b : top->findChildren<QAbstractButton *>()) {
+        if (!b->isVisibleTo(top) || !b->isEnabled())
+            continue;
+        QWidget *hit = top->childAt(b->mapTo(top, b->rect().center()));
+        if (hit != b && !b->isAncestorOf(hit))
+            covered << b->objectName() + QLatin1String(" under ")
+                    + (hit ? hit->objectName() + QLatin1Char(' ') + hit->metaObject()->className()
+                           : QStringLiteral("nothing"));
+    }
+    return covered;
 }

@@ -598,6 +598,7 @@ TEST_F(ReceiptTypeTest, ShowsTextsCountryListAndOwnCode)
     EXPECT_EQ(d->ItemIndex(), TF_SelectReceiptType::SmsItem);
     EXPECT_EQ(d->edIntTelCode->text(), "353");
     EXPECT_TRUE(d->edIntTelCode->isReadOnly());
+    EXPECT_EQ(CoveredButtons(d.get()), QStringList());
     EXPECT_TRUE(d->cbEuOnly->isChecked());
     EXPECT_EQ(d->cbIntTelCodes->currentIndex(), -1);
     EXPECT_EQ(d->cbIntTelCodes->placeholderText(), "Change Country Code");

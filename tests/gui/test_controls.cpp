@@ -1,3 +1,4 @@
+#include "ModalHelpers.h"
 #include "TestEnv.h"
 #include "config/Globals.h"
 #include "controls/KeyBoard.h"
@@ -304,6 +305,7 @@ TEST_F(KeyBoardTest, LayoutHasEveryKeyInPlace)
     EXPECT_EQ(keyboard.windowTitle(), QStringLiteral("Key Board"));
     EXPECT_EQ(keyboard.size(), QSize(639, 328));
     EXPECT_EQ(keyboard.panKeyBoard->size(), QSize(569, 201));
+    EXPECT_EQ(CoveredButtons(&keyboard), QStringList());
     EXPECT_TRUE(keyboard.edText->isReadOnly());
     ASSERT_EQ(keyboard.DigitKeys.size(), 10);
     ASSERT_EQ(keyboard.LetterKeys.size(), 27);
@@ -439,6 +441,7 @@ TEST_F(KeypadTest, LayoutAndTags)
     EXPECT_EQ(keypad.windowTitle(), QStringLiteral("Keypad"));
     EXPECT_EQ(keypad.size(), QSize(228, 458));
     EXPECT_EQ(keypad.labText->text(), QStringLiteral("0"));
+    EXPECT_EQ(CoveredButtons(&keypad), QStringList());
     for (int d = 0; d <= 9; ++d) {
         EXPECT_EQ(TagOf(keypad.DigitKeys[d]), d);
         EXPECT_EQ(keypad.DigitKeys[d]->size(), QSize(50, 50));

@@ -1,6 +1,7 @@
 // The correct-score and half-time/full-time dialog against the reference server: where the
 // outcomes land, one pick at a time written into the coupon line, and the empty and
 // malformed markets.
+#include "ModalHelpers.h"
 #include "TestEnv.h"
 #include "betting/Coupon.h"
 #include "cipher/CipherKeyTables.h"
@@ -183,6 +184,7 @@ TEST_F(CSHFDisplayTest, ConstructionLaysOutCaptionsPanelsAndButtons)
     EXPECT_EQ(d.labDrawHdr->text(), T(63));
     EXPECT_EQ(d.labSelHdr->text(), T(21));
     EXPECT_EQ(d.panTopHdr->text(), T(96));
+    EXPECT_EQ(CoveredButtons(&d), QStringList());
     EXPECT_EQ(d.memInstructions->toPlainText(),
               QStringList({T(254), " ", T(252), " ", T(253)}).join('\n'));
     EXPECT_FALSE(T(254).startsWith("!*"));

@@ -98,10 +98,7 @@ protected:
     }
 
     // on the box's indicator, where a finger would tick it
-    static void ClickBox(QWidget *box)
-    {
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
-    }
+    static void ClickBox(QWidget *box) { ClickThroughWindow(box, QPoint(6, box->height() / 2)); }
 
     FootballFixtureSelection *Line(int i) const { return screen->Fixtures->Line(i); }
 
@@ -164,6 +161,7 @@ TEST_F(SelectFixturesTest, TickingAnOutcomeLocksTheLineAndUntickingFreesIt)
     ASSERT_GE(screen->Fixtures->VisibleCount, 1);
     FootballFixtureSelection *line = Line(0);
     EXPECT_EQ(line->labRowNo->text(), " 1.");
+    EXPECT_EQ(CoveredButtons(screen), QStringList());
 
     struct Case
     {
@@ -244,7 +242,7 @@ TEST_F(SelectFixturesTest, EleventhEventIsRefusedWithTheTickUndone)
     ClickBox(Line(10)->cbHome);
     EXPECT_FALSE(Line(10)->cbHome->isChecked());
     EXPECT_TRUE(Line(10)->cbDraw->isEnabled());
-    QTest::mouseClick(Line(10)->labAwayOdds, Qt::LeftButton);
+    ClickThroughWindow(Line(10)->labAwayOdds);
     EXPECT_FALSE(Line(10)->cbAway->isChecked());
     EXPECT_EQ(recorder.Texts(), QStringList({T(40), T(40)}));
     EXPECT_EQ(screen->Coupon->EntryCount, 10u);
@@ -261,17 +259,17 @@ TEST_F(SelectFixturesTest, OddsLabelActsAsItsBox)
     Open();
     ClickLeague("English Premier");
     FootballFixtureSelection *line = Line(2);
-    QTest::mouseClick(line->labHomeOdds, Qt::LeftButton);
+    ClickThroughWindow(line->labHomeOdds);
     EXPECT_TRUE(line->cbHome->isChecked());
     EXPECT_FALSE(line->cbAway->isEnabled());
     ASSERT_EQ(screen->Coupon->EntryCount, 1u);
     EXPECT_EQ(screen->Coupon->Entries[0].Selections[0].Outcome, 4u);
     EXPECT_EQ(screen->Coupon->Entries[0].Selections[0].Odds, line->cbHome->Odds);
     // the away box is locked, so its label is too
-    QTest::mouseClick(line->labAwayOdds, Qt::LeftButton);
+    ClickThroughWindow(line->labAwayOdds);
     EXPECT_FALSE(line->cbAway->isChecked());
     EXPECT_EQ(screen->Coupon->Entries[0].SelectionCount, 1u);
-    QTest::mouseClick(line->labHomeOdds, Qt::LeftButton);
+    ClickThroughWindow(line->labHomeOdds);
     EXPECT_FALSE(line->cbHome->isChecked());
     EXPECT_EQ(screen->Coupon->EntryCount, 0u);
 }

@@ -125,6 +125,7 @@ TEST_F(ShellTest, FirstShowDownloadsTextsCaptionsAndLaysOutButtons)
     // a default logo path is stored on the first run
     EXPECT_EQ(TermRegistry->GetLogoFileName(), env->ProgramDir() + "/Logo01.jpg");
     EXPECT_TRUE(started.isEmpty());
+    EXPECT_EQ(CoveredButtons(window.get()), QStringList());
 }
 
 TEST_F(ShellTest, UpdateCheckStartsTheUpdaterOnlyForANewerVersion)
