@@ -129,10 +129,7 @@ protected:
         recorder.Clear();
     }
 
-    static void ClickBox(QWidget *box)
-    {
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
-    }
+    static void ClickBox(QWidget *box) { ClickThroughWindow(box, QPoint(6, box->height() / 2)); }
 
     // Enter Bet on the main window, a league, its first three home wins, stake 10, Enter
     // Bet, the receipt dialog answered by onReceipt (not at all when it is empty), Close.
@@ -147,7 +144,7 @@ protected:
                  for (int i = 0; i < grid->RowCount(); ++i)
                      if (grid->Row(i)->Cells.value(0)
                          && grid->Row(i)->Cells[0]->text() == league.name)
-                         QTest::mouseClick(grid->Row(i), Qt::LeftButton);
+                         ClickThroughWindow(grid->Row(i));
              }},
             {"fixtures of the league", [&] { return screen()->FixtureCount >= 3; },
              [&] {
@@ -163,19 +160,19 @@ protected:
              [&] {
                  if (onReceipt)
                      OnDialog<TF_SelectReceiptType>(onReceipt);
-                 QTest::mouseClick(screen()->EnterBetButton->CaptionLabel(), Qt::LeftButton);
+                 ClickThroughWindow(screen()->EnterBetButton->CaptionLabel());
              }},
             {"close", [] { return true; },
-             [&] { QTest::mouseClick(screen()->CloseButton->CaptionLabel(), Qt::LeftButton); }},
+             [&] { ClickThroughWindow(screen()->CloseButton->CaptionLabel()); }},
         });
-        QTest::mouseClick(window->tbEnterBet->CaptionLabel(), Qt::LeftButton);
+        ClickThroughWindow(window->tbEnterBet->CaptionLabel());
         EXPECT_TRUE(steps.Done()) << "stalled at: " << steps.Stalled().toStdString();
     }
 
     static void ChoosePrint(TF_SelectReceiptType *d)
     {
         d->SetItemIndex(TF_SelectReceiptType::PrintItem);
-        QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        ClickThroughWindow(d->btnOk);
     }
 
     BettingStore Store() const { return BettingStore(server->Store()); }
@@ -256,7 +253,7 @@ TEST_F(BetEndToEnd, SmsReceiptReachesTheServer)
     PlaceBet([](TF_SelectReceiptType *d) {
         d->SetItemIndex(TF_SelectReceiptType::SmsItem);
         QTest::keyClicks(d->edMobNum, "871234567");
-        QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        ClickThroughWindow(d->btnOk);
     });
     ASSERT_EQ(Store().PlacedBetCount(), 1);
     const BettingStore::Bet bet = Bets().last();
