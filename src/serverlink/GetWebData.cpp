@@ -67,7 +67,6 @@ TF_GetWebData::TF_GetWebData(QWidget *owner, const unsigned char *keyTable)
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(130, 60, 75, 25);
     Button1->setAutoDefault(false);
-    Button1->hide();
     connect(Button1, &QPushButton::clicked, this, &TF_GetWebData::Button1Click);
 
     Memo1 = new QPlainTextEdit(this);
@@ -224,7 +223,12 @@ void TF_GetWebData::startExchange()
     m_timedOut = m_authRequested = m_cancelled = false;
     m_clock.start();
 
-    const QUrl url(RequestURL, QUrl::TolerantMode);
+    // The query is data appended by the caller: parsed with the rest, a '#' in a value would
+    // start a fragment and everything after it would never be sent.
+    const qsizetype queryAt = RequestURL.indexOf(QLatin1Char('?'));
+    QUrl url(queryAt < 0 ? RequestURL : RequestURL.left(queryAt), QUrl::TolerantMode);
+    if (queryAt >= 0)
+        url.setQuery(RequestURL.mid(queryAt + 1), QUrl::TolerantMode);
     m_path = url.path();
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty()
@@ -551,8 +555,8 @@ void TF_GetWebData::Finish(int result)
 
 void TF_GetWebData::Timer1Timer()
 {
-    ProgBar->setValue(ProgBar->value() >= ProgBar->maximum() ? ProgBar->minimum()
-                                                             : ProgBar->value() + 1);
+    const int next = ProgBar->value() + 1;
+    ProgBar->setValue(next >= ProgBar->maximum() ? ProgBar->minimum() : next);
     if (Done) {
         Timer1->stop();
         done(CloseResult);

@@ -84,6 +84,18 @@ TEST_F(ServerLink, LogonOpensSessionAndTakesToken)
     EXPECT_TRUE(recorder.Texts().isEmpty()) << recorder.Texts().join('|').toStdString();
 }
 
+TEST_F(ServerLink, QueryValuesReachTheServerWhole)
+{
+    // a '#' must not cut the query short, a blank or a lone '%' must not be lost
+    link->SetQueryRequest(Url(ProcKey::KPXGETTIME), QStringLiteral("A=x#y z&B=50%&C=3"), false);
+    link->ShowModal();
+    EXPECT_EQ(link->StatusCode, 0);
+    const QUrlQuery sent(server->LastQuery(QString::fromLatin1(ProcKey::KPXGETTIME)));
+    EXPECT_EQ(sent.queryItemValue(QStringLiteral("A"), QUrl::FullyDecoded), "x#y z");
+    EXPECT_EQ(sent.queryItemValue(QStringLiteral("B"), QUrl::FullyDecoded), "50%");
+    EXPECT_EQ(sent.queryItemValue(QStringLiteral("C"), QUrl::FullyDecoded), "3");
+}
+
 TEST_F(ServerLink, SequencedRequestAcceptedThenReplayedTokenRefused)
 {
     ASSERT_EQ(Logon(), 1102);

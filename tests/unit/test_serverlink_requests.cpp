@@ -39,6 +39,7 @@ TEST_F(Requests, WindowAndComponents)
     auto *button = link.findChild<QPushButton *>(QStringLiteral("Button1"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), QStringLiteral("Close"));
+    EXPECT_FALSE(button->isHidden()) << "the operator's way out of an exchange";
     ASSERT_NE(link.findChild<QPlainTextEdit *>(QStringLiteral("Memo1")), nullptr);
     EXPECT_EQ(link.StatusCode, 65535);
     EXPECT_EQ(link.SessionNumber, QStringLiteral("0"));
