@@ -88,6 +88,8 @@ QString TWebMultiples::StakeText() const
             return QStringLiteral("99;")
                 + Format("%.02lf", LineCount ? TotalStake / LineCount : 0.0);
     }
+    if (Stakes->Count == 0)
+        return QStringLiteral("0;0.00");
     QStringList parts;
     for (uint32_t e = 0; e < Stakes->Count; ++e) {
         const StakeTable::Entry &entry = Stakes->Entries[e];

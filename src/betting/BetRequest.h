@@ -80,7 +80,8 @@ public:
     void Clear();
 
     // The MM text: "size;amount" per stake entry separated by blanks, or
-    // "99;" + stake per line when no stake is given and some leg has several items.
+    // "99;" + stake per line when no stake is given and some leg has several items; an empty
+    // table otherwise reads as one empty entry, "0;0.00".
     QString StakeText() const;
 };
 

@@ -1,6 +1,7 @@
 #include "FixtureList.h"
 
 #include "config/Globals.h"
+#include "controls/ScrollPanels.h"
 #include "platform/Convert.h"
 
 #include <QEvent>
@@ -307,6 +308,7 @@ FootballFixtureList::FootballFixtureList(QWidget *parent, int capacity, const QS
     setFrameStyle(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    SizeScrollBar(verticalScrollBar(), ScrollBarWidth, RowHeight);
     verticalScrollBar()->setSingleStep(RowHeight);
     verticalScrollBar()->setPageStep(RowHeight * 10);
     if (parent)

@@ -401,11 +401,6 @@ void TF_SelectFixtures::SetStakeEntry(bool enabled)
     }
 }
 
-void TF_SelectFixtures::setSelectionCount()
-{
-    panTotalSelection->setText(Text(116) + QString::number(Coupon->EntryCount));
-}
-
 void TF_SelectFixtures::RefreshCoupon()
 {
     QStringList lines;
@@ -481,7 +476,7 @@ void TF_SelectFixtures::btnClearClick()
     if (CompetitorGrid)
         CompetitorGrid->UnselectAll();
     memCoupon->clear();
-    setSelectionCount();
+    panTotalSelection->setText(Text(116) + QStringLiteral(" 0"));
     EnterBetButton->setEnabled(false);
     SetStakeEntry(false);
     RestartIdleTimer();
@@ -669,8 +664,9 @@ void TF_SelectFixtures::FixLabelMouseDown(QLabel *label)
     if (!line)
         return;
     TFixSelectBox *box = TagOf(label) == 0 ? line->cbHome : line->cbAway;
-    // the label stands for its box: a box that cannot be ticked now ignores it too
-    if (!box->isEnabled() || !box->isVisible())
+    // The label also reaches a box that a tick on its line has locked: that is how a second
+    // outcome of one match goes on the coupon.
+    if (!box->isVisible())
         return;
     if (CheckBox1MouseDown(box))
         box->setChecked(!box->isChecked());
@@ -951,15 +947,17 @@ void TF_SelectFixtures::LoadLeagueFixtures(int category, int betType)
         Messages::ShowMessage(Text(66));
     } else if (Fixtures) {
         PrepareList(n);
-        // fixtures past the list's last line would never be shown
-        const int shown = qMin(n, Fixtures->Capacity);
+        // every fixture is read, so a broken reply is reported whole; only those within the
+        // list's lines are shown
         QString previousDate;
         try {
-            for (int i = 1; i <= shown; ++i) {
+            for (int i = 1; i <= n; ++i) {
                 QCoreApplication::processEvents();
                 if (serial != m_fetchSerial || !Fixtures)
                     return;
-                FillLine(i - 1, ReadFixture(reply, i, previousDate));
+                const TFixtureData fixture = ReadFixture(reply, i, previousDate);
+                if (i <= Fixtures->Capacity)
+                    FillLine(i - 1, fixture);
             }
         } catch (...) {
             // the lines built so far stay on the screen with the error

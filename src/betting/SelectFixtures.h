@@ -151,7 +151,6 @@ private:
     void tickChanged(TFixSelectBox *box, FootballFixtureSelection *line);
     void undoTick(TFixSelectBox *box);
     void freeEventGrids();
-    void setSelectionCount();
     void runGuarded(const std::function<void()> &work);
     void createFixtureList();
 

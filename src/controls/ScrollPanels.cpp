@@ -13,22 +13,25 @@
 
 namespace {
 
-// Sizes the scroll bar for fingers: its thickness (and so its buttons) is ScrollBarWidth.
 class TScrollBarStyle : public QProxyStyle
 {
 public:
-    explicit TScrollBarStyle(int width) : m_width(width) { }
+    TScrollBarStyle(int width, int thumbLength) : m_width(width), m_thumbLength(thumbLength) { }
 
     int pixelMetric(PixelMetric metric, const QStyleOption *option,
                     const QWidget *widget) const override
     {
         if (metric == PM_ScrollBarExtent)
             return m_width;
-        return QProxyStyle::pixelMetric(metric, option, widget);
+        const int metricValue = QProxyStyle::pixelMetric(metric, option, widget);
+        if (metric == PM_ScrollBarSliderMin)
+            return qMax(metricValue, m_thumbLength);
+        return metricValue;
     }
 
 private:
     int m_width;
+    int m_thumbLength;
 };
 
 QColor ButtonFace()
@@ -82,19 +85,24 @@ void TBasePanel::mouseReleaseEvent(QMouseEvent *event)
         m_list->RowClick(this);
 }
 
+void SizeScrollBar(QScrollBar *bar, int width, int thumbLength)
+{
+    auto *style = new TScrollBarStyle(width, thumbLength);
+    style->setParent(bar);
+    bar->setStyle(style);
+}
+
 // ---- TScrollPanel
 
 TScrollPanel::TScrollPanel(QWidget *parent, Qt::Alignment alignment, int itemHeight, int capacity)
     : QScrollArea(parent), Alignment(alignment), Capacity(qMax(0, capacity)),
-      ItemHeight(itemHeight), m_content(new QWidget),
-      m_scrollBarStyle(new TScrollBarStyle(ScrollBarWidth))
+      ItemHeight(itemHeight), m_content(new QWidget)
 {
     setObjectName(QStringLiteral("ScrollPanel"));
     Items.fill(nullptr, Capacity);
-    m_scrollBarStyle->setParent(this);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    verticalScrollBar()->setStyle(m_scrollBarStyle);
+    SizeScrollBar(verticalScrollBar(), ScrollBarWidth);
     verticalScrollBar()->setTracking(true);
     verticalScrollBar()->setSingleStep(RowHeight);
     setFrameStyle(QFrame::NoFrame);

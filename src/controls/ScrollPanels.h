@@ -9,12 +9,16 @@
 #include <functional>
 
 class QLabel;
-class QProxyStyle;
+class QScrollBar;
 class TBasePanel;
 class TScrollPanel;
 
 // A row's click, reported to the owner of the list with the row as sender.
 using TRowClickEvent = std::function<void(TBasePanel *row)>;
+
+// Sizes a scroll bar for fingers: width thick (and so its buttons), the thumb at least
+// thumbLength long.
+void SizeScrollBar(QScrollBar *bar, int width, int thumbLength = 0);
 
 // One row of a TScrollPanel: a raised panel with one label per cell. It carries what it
 // stands for (Id, Kind, Odds) and reports a click on itself or any cell to OnRowClick,
@@ -83,7 +87,6 @@ public:
 
 private:
     QWidget *m_content;
-    QProxyStyle *m_scrollBarStyle;
 };
 
 // A titled list: a header of bold column captions over a TScrollPanel, filling its parent.

@@ -33,6 +33,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
@@ -265,10 +267,19 @@ TEST_F(SelectFixturesTest, OddsLabelActsAsItsBox)
     ASSERT_EQ(screen->Coupon->EntryCount, 1u);
     EXPECT_EQ(screen->Coupon->Entries[0].Selections[0].Outcome, 4u);
     EXPECT_EQ(screen->Coupon->Entries[0].Selections[0].Odds, line->cbHome->Odds);
-    // the away box is locked, so its label is too
+    // the away box is locked by the home tick; its label still adds the away outcome to the
+    // same event, and takes it off again
+    ClickThroughWindow(line->labAwayOdds);
+    EXPECT_TRUE(line->cbAway->isChecked());
+    EXPECT_TRUE(line->cbHome->isChecked());
+    ASSERT_EQ(screen->Coupon->EntryCount, 1u);
+    ASSERT_EQ(screen->Coupon->Entries[0].SelectionCount, 2u);
+    EXPECT_EQ(screen->Coupon->Entries[0].Selections[1].Outcome, 1u);
+    EXPECT_TRUE(screen->Coupon->HasMultipleSelections);
     ClickThroughWindow(line->labAwayOdds);
     EXPECT_FALSE(line->cbAway->isChecked());
     EXPECT_EQ(screen->Coupon->Entries[0].SelectionCount, 1u);
+    EXPECT_FALSE(screen->Coupon->HasMultipleSelections);
     ClickThroughWindow(line->labHomeOdds);
     EXPECT_FALSE(line->cbHome->isChecked());
     EXPECT_EQ(screen->Coupon->EntryCount, 0u);
@@ -351,6 +362,16 @@ TEST_F(SelectFixturesTest, LeagueBeyondTheCapacityShowsOnlyTheCapacity)
     EXPECT_EQ(screen->Fixtures->VisibleCount, 6);
     EXPECT_FALSE(Line(6)->Panel->isVisible());
     EXPECT_FALSE(Line(499)->Panel->isVisible());
+
+    // fixtures past the last line are still read: a broken one is reported
+    ServerFault fault;
+    fault.kind = ServerFault::RemoveKeys;
+    fault.removeKeys = QStringList {"FIXID_510"};
+    server->SetFault(ProcKey::KPXLLURL, fault);
+    recorder.Clear();
+    ClickLeague("Amateur Sunday League");
+    EXPECT_EQ(recorder.Texts(), QStringList {"Error reading variable FIXID_510"});
+    EXPECT_EQ(Line(499)->labRowNo->text(), "500.");
 }
 
 TEST_F(SelectFixturesTest, IdleTimeClearsTheCouponAndShowsTheStartPage)
@@ -367,6 +388,7 @@ TEST_F(SelectFixturesTest, IdleTimeClearsTheCouponAndShowsTheStartPage)
     EXPECT_FALSE(screen->panMatchFixtures->isVisible());
     EXPECT_FALSE(Line(0)->cbHome->isChecked());
     EXPECT_TRUE(screen->memCoupon->toPlainText().isEmpty());
+    EXPECT_EQ(screen->panTotalSelection->text(), T(116) + " 0");
     EXPECT_FALSE(screen->edTotalStake->isEnabled());
 }
 
@@ -484,6 +506,7 @@ TEST_F(SelectFixturesTest, CorrectScorePickGoesOnTheCouponAndLocksTheLine)
     // Cancel empties the coupon and gives the line back
     QTest::mouseClick(screen->CancelButton->CaptionLabel(), Qt::LeftButton);
     EXPECT_EQ(screen->Coupon->EntryCount, 0u);
+    EXPECT_EQ(screen->panTotalSelection->text(), T(116) + " 0");
     EXPECT_TRUE(line->btnCS->isEnabled());
     EXPECT_EQ(line->cbHome->Color(), QColor(Qt::white));
 }
@@ -521,8 +544,12 @@ TEST_F(SelectFixturesTest, StakeFieldTakesOnlyDecimalKeys)
 TEST_F(SelectFixturesTest, TouchScreenStakeComesFromTheKeypad)
 {
     TermRegistry->SetIsTouchScreen(true);
+    SetLayoutSizes(true);
+    const auto normalSizes = qScopeGuard([] { SetLayoutSizes(false); });
     Open();
     ClickLeague("English Premier");
+    // the match list scrolls by finger like the other lists
+    EXPECT_EQ(screen->Fixtures->verticalScrollBar()->width(), 30);
     ClickBox(Line(0)->cbHome);
     ASSERT_TRUE(screen->edTotalStake->isEnabled());
     struct Case

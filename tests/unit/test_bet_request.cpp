@@ -85,12 +85,11 @@ TEST(BuildBetParameters, ZeroStakeLeavesTheStakeTableEmpty)
     ASSERT_EQ(coupon.TotalStake(), 0.0); // passes the limit check
     TWebMultiples bet;
     const QStringList list = BuildBetParameters(coupon, bet);
-    // The cleared line gives no stake entry and coupon legs have one item each, so
-    // neither stake form applies.
+    // The cleared line gives no stake entry and coupon legs have one item each: the stake
+    // text is that of one empty entry.
     EXPECT_EQ(bet.Stakes->Count, 0u);
-    EXPECT_TRUE(list.contains(QStringLiteral("MM=")));
+    EXPECT_EQ(list.indexOf(QStringLiteral("MM=0;0.00")), 7);
     EXPECT_TRUE(list.contains(QStringLiteral("MS=0.00")));
-    EXPECT_EQ(list.indexOf(QStringLiteral("MM=")), 7);
 }
 
 TEST(BuildBetParameters, StakePerLineIsTheLineStakeOverItsCount)
@@ -141,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         StakeTextCase {"EntriesWinOverSeveralItems", {{2, 1.005}}, 3, 9.0, 3, "2;1.00"},
         StakeTextCase {"PerLineForSeveralItems", {}, 3, 12.0, 4, "99;3.00"},
         StakeTextCase {"PerLineWithoutLines", {}, 6, 12.0, 0, "99;0.00"},
-        StakeTextCase {"NothingToSay", {}, 1, 12.0, 4, ""}),
+        StakeTextCase {"EmptyTableReadsAsOneEmptyEntry", {}, 1, 12.0, 4, "0;0.00"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(TWebMatchData, ItemsComeFromTheTwoMasks)
