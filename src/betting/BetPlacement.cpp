@@ -17,6 +17,7 @@
 #include "serverlink/GetWebData.h"
 
 #include <QLoggingCategory>
+#include <algorithm>
 
 Q_DECLARE_LOGGING_CATEGORY(lcLink)
 
@@ -66,7 +67,9 @@ TBetPlacement::EnterResult TBetPlacement::EnterBet(double stake)
 
 TBetPlacement::LimitResult TBetPlacement::CheckStake(double stake)
 {
-    m_coupon.SetStakeLine(m_coupon.EntryCount, stake, 1);
+    // The stake covers every line of the combined bet: with two outcomes of one match that
+    // is two lines, each carrying half the stake.
+    m_coupon.SetStakeLine(m_coupon.EntryCount, stake, std::max(1u, m_coupon.CombinedLineCount()));
     EnteredTotal = m_coupon.TotalStake();
     if (EnteredTotal < m_coupon.MinStake) {
         Messages::Beep();

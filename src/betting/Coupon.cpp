@@ -177,12 +177,10 @@ void TCouponRecord::recompute()
     MaxStake = NoMaxStake;
     MinStake = 0.0;
     LimitC = 0.0;
-    uint32_t lines = EntryCount > 0 ? 1 : 0;
     for (uint32_t e = 0; e < EntryCount; ++e) {
         const TFixtureSelections &entry = Entries[e];
         HasMultipleSelections = HasMultipleSelections || entry.SelectionCount >= 2;
         MaxMinAccumulator = std::max(MaxMinAccumulator, entry.MinAccumulator);
-        lines *= entry.SelectionCount;
         const Limits limits = LimitsFor(entry.BetType);
         if (limits.Known) {
             MaxStake = std::min(MaxStake, limits.Max);
@@ -190,7 +188,15 @@ void TCouponRecord::recompute()
             LimitC = std::max(LimitC, limits.C);
         }
     }
-    LineCount = lines;
+    LineCount = CombinedLineCount();
+}
+
+uint32_t TCouponRecord::CombinedLineCount() const
+{
+    uint32_t lines = EntryCount > 0 ? 1 : 0;
+    for (uint32_t e = 0; e < EntryCount; ++e)
+        lines *= Entries[e].SelectionCount;
+    return lines;
 }
 
 void TCouponRecord::ClearStakeLines()

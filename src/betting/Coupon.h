@@ -112,6 +112,8 @@ public:
     bool ContainsCompetitor(uint32_t eventId, uint32_t competitorId) const;
     void Clear();
 
+    // Lines of the bet that combines every event: one per choice of a selection from each.
+    uint32_t CombinedLineCount() const;
     void SetStakeLine(uint32_t size, double stake, uint32_t lineCount);
     void ClearStakeLines();
     double TotalStake();

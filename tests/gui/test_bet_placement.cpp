@@ -236,8 +236,9 @@ TEST_F(BetPlacementTest, TillRollReceiptLayouts)
          true,
          0.0,
          QString(),
-         {"^Bets\\s{2,}Combination$", "^Premier League$", "^  Ashford 2\\.00$", "^  Draw 3\\.10$",
-          "^Cup$", "^  Athletic Club of the Northern", "^ Royal Sporting Union 3\\.40$"},
+         {"^Bets\\s{2,}Combination$", "^Lines\\s{2,}2$", "^Premier League$", "^  Ashford 2\\.00$",
+          "^  Draw 3\\.10$", "^Cup$", "^  Athletic Club of the Northern",
+          "^ Royal Sporting Union 3\\.40$"},
          "^Stake\\s{2,}EUR\\s+10\\.00$"},
     };
     for (const Case &c : cases) {
@@ -270,7 +271,7 @@ TEST_F(BetPlacementTest, TillRollReceiptLayouts)
         double pageWidth = 0.0;
         const QList<PdfWord> words = PdfWords(Printer()->LastDocumentPath(), &pageWidth);
         const PdfWord *receipt = FindWord(words, "12345678");
-        const PdfWord *lines1 = FindWord(words, "1");
+        const PdfWord *lines1 = FindWord(words, c.secondSelection ? "2" : "1");
         ASSERT_TRUE(receipt && lines1);
         EXPECT_GT(receipt->xMax, pageWidth * 0.9);
         EXPECT_NEAR(lines1->xMax, receipt->xMax, 1.0);
@@ -423,6 +424,32 @@ TEST_F(PlaceBetTest, PlacesConfirmsAndPrintsWithAndWithoutTax)
         }
     }
     EXPECT_EQ(Store().PlacedBetCount(), 2);
+}
+
+TEST_F(PlaceBetTest, TwoOutcomesOfOneMatchSplitTheStakeOverTheirLines)
+{
+    // home or away on the first match: two lines of the treble, 5.00 each
+    const BettingStore::Fixture &f = fixtures[0];
+    TFixtureSelections away = HomeWin(f);
+    away.Selections[0].CompetitorId = uint32_t(f.outcomes.last().id);
+    away.Selections[0].Outcome = 1;
+    ASSERT_TRUE(coupon->AddEntry(away));
+    ASSERT_TRUE(coupon->HasMultipleSelections);
+    TBetPlacement placement(&owner, *coupon);
+    ASSERT_EQ(placement.CheckStake(10.0), TBetPlacement::LimitResult::Ok);
+    EXPECT_DOUBLE_EQ(placement.EnteredTotal, 10.0);
+    ASSERT_EQ(placement.BuildAndPlace(), 0) << recorder.Texts().join('|').toStdString();
+    const QStringList sent
+        = QString::fromUtf8(server->LastPlainBody(QString::fromLatin1(ProcKey::KPXPLACE)))
+              .split("\r\n");
+    EXPECT_TRUE(sent.contains("MM=3;5.00"));
+    EXPECT_TRUE(sent.contains("MS=10.00"));
+    EXPECT_TRUE(sent.contains(
+        QStringLiteral("OBJID_1=%1;%2").arg(f.outcomes[0].id).arg(f.outcomes.last().id)));
+    const auto bet = Store().FindBet(placement.BetId);
+    ASSERT_TRUE(bet.has_value());
+    EXPECT_TRUE(bet->confirmed);
+    EXPECT_EQ(bet->totalCents, 1000);
 }
 
 TEST_F(PlaceBetTest, RefusedBetShowsTheServersMessageAndStoresNothing)

@@ -686,6 +686,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const Fx &f, BettingStore &) { return List(Three(f), "3;0.99", "0.99"); }},
         RefusedBet {"NoStake", "2",
                     [](const Fx &f, BettingStore &) { return List(Three(f), "3;0.00", "0.00"); }},
+        RefusedBet {"EmptyStakeEntry", "2",
+                    [](const Fx &f, BettingStore &) { return List(Three(f), "0;0.00", "0.00"); }},
         RefusedBet {
             "CorrectScoreStakeOverItsOwnLimit", "2",
             [](const Fx &f, BettingStore &s) {
