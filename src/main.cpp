@@ -27,7 +27,7 @@ int main(int argc, char **argv)
         TF_PellamarMain window;
         F_PellamarMain = &window;
         window.show();
-        app.exec();
+        RunMessageLoop();
     } catch (const std::exception &e) {
         Messages::ShowException(e);
     }

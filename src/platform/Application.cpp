@@ -9,6 +9,7 @@ Q_LOGGING_CATEGORY(lcApp, "stakora.app")
 
 namespace {
 int g_quitPosted = 0;
+bool g_quitPending = false;
 std::function<void()> g_quitHook;
 } // namespace
 
@@ -41,8 +42,21 @@ void PostQuitMessage()
         g_quitHook();
         return;
     }
+    g_quitPending = true;
     QMetaObject::invokeMethod(
         qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+int RunMessageLoop()
+{
+    // posted again, so that the main loop ends as it starts (and Qt's own state is as after
+    // any other quit)
+    if (g_quitPending)
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    const int code = QApplication::exec();
+    g_quitPending = false;
+    return code;
 }
 
 int QuitMessagesPosted()

@@ -184,7 +184,7 @@ void TF_ApplicationSettings::btnSelectLogoClick()
 {
     QString file;
     if (!Dialogs::OpenFile(this, QStringLiteral("Select Logo File"),
-                           QStringLiteral("Picture File (*.jpg);;Bitmap (*.bmp)"),
+                           QStringLiteral("Picture File(*.jpg);;Bitmap(*.bmp)"),
                            QStringLiteral("jpg"), file))
         return;
     PreviousLogo = TermRegistry->GetLogoFileName();

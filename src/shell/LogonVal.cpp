@@ -59,6 +59,7 @@ TF_LogonVal::TF_LogonVal(QWidget *owner) : QDialog(owner)
     edPassw->setObjectName(QStringLiteral("edPassw"));
     edPassw->setProperty("tag", 2);
     edPassw->setEchoMode(QLineEdit::Password);
+    edPassw->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // '*'
     edPassw->setGeometry(140, 108, 330, 30);
     btnLogon = new QPushButton(QStringLiteral("Log In"), Panel3);
     btnLogon->setObjectName(QStringLiteral("btnLogon"));

@@ -26,6 +26,7 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -71,6 +72,8 @@ TF_PellamarMain::TF_PellamarMain(QWidget *owner) : QWidget(owner)
     setFixedSize(1008, 646);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::WindowMinimizeButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     const QString green = QStringLiteral("background-color: #0f6b3a;");
     panMain = new QFrame(this);
     panMain->setObjectName(QStringLiteral("panMain"));

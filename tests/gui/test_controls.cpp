@@ -9,11 +9,13 @@
 #include "platform/Messages.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -273,6 +275,25 @@ TEST(TerminalButtonStart, MissingNormalPictureShowsMessageAndPostsQuit)
     EXPECT_EQ(recorder.Texts(),
               QStringList {QStringLiteral("Graphics file not found, program must close...")});
     EXPECT_EQ(QuitMessagesPosted(), posted + 1);
+}
+
+TEST(TerminalButtonStart, QuitPostedBeforeTheMainLoopEndsItThoughAModalLoopRanBetween)
+{
+    // as when a picture is missing and an exchange window opens before the main loop starts
+    SetQuitHook(nullptr);
+    const auto restoreHook = qScopeGuard([] { SetQuitHook([] {}); });
+    PostQuitMessage();
+    QEventLoop modal;
+    QTimer::singleShot(50, &modal, [&modal] { modal.exit(2); });
+    modal.exec();
+    bool stillRunning = false;
+    QObject failSafe;
+    QTimer::singleShot(3000, &failSafe, [&stillRunning] {
+        stillRunning = true;
+        QCoreApplication::exit(1);
+    });
+    EXPECT_EQ(RunMessageLoop(), 0);
+    EXPECT_FALSE(stillRunning);
 }
 
 // ---- on-screen keyboard

@@ -27,6 +27,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -109,6 +111,10 @@ TEST_F(ShellTest, FirstShowDownloadsTextsCaptionsAndLaysOutButtons)
     EXPECT_EQ(Requests(ProcKey::KPXSTRDATA), 1);
     EXPECT_EQ(window->width(), 1008);
     EXPECT_EQ(window->height(), 646);
+    // centred across the primary screen (a platform may move it down to keep its title bar
+    // on a screen smaller than the window)
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(qAbs(window->frameGeometry().center().x() - screen.center().x()), 4);
     EXPECT_EQ(window->ProgramVersion, "2.15.4");
     EXPECT_EQ(window->windowTitle(), AppTexts->GetText(50) + " V 2.15.4");
     EXPECT_FALSE(AppTexts->GetText(50).startsWith("!* Unable"));
@@ -200,8 +206,11 @@ TEST_F(ShellTest, FirstLogonDialogDefaultsAndEnterWithEmptyField)
     ShowWindow();
     QString shownUser, session;
     bool logonEnabled = true;
+    int maskCharacter = 0;
     OnDialog<TF_LogonVal>([&](TF_LogonVal *d) {
         shownUser = d->edUserName->text();
+        maskCharacter = d->edPassw->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter,
+                                                       nullptr, d->edPassw);
         session = F_GetWebData->SessionNumber;
         logonEnabled = d->LogonButton->isEnabled();
         // Enter in a field runs the logon even while the Logon button is disabled
@@ -212,6 +221,7 @@ TEST_F(ShellTest, FirstLogonDialogDefaultsAndEnterWithEmptyField)
     EXPECT_EQ(shownUser, "Username");
     EXPECT_EQ(session, "0");
     EXPECT_FALSE(logonEnabled);
+    EXPECT_EQ(maskCharacter, '*');
     EXPECT_EQ(TermRegistry->GetUserName(), "Username");
     EXPECT_EQ(TermRegistry->GetSeq(), "1");
     EXPECT_EQ(Requests(ProcKey::KPXLOGIN), 1);
