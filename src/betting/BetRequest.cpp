@@ -180,5 +180,11 @@ QString ReceiptDateText(const TBaseStringList &reply)
     const QDateTime when(QDate(parts[0], parts[1], parts[2]), QTime(parts[3], parts[4], parts[5]));
     if (!when.isValid())
         return QString();
-    return QLocale().toString(when, QLocale::ShortFormat);
+    // the locale's short date with a time that keeps the seconds the server sent
+    const QLocale locale;
+    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    if (!timeFormat.contains(QLatin1Char('s')))
+        timeFormat.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
+    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+        + locale.toString(when.time(), timeFormat);
 }

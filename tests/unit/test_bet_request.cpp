@@ -248,16 +248,20 @@ INSTANTIATE_TEST_SUITE_P(
                           "3 @ 10.00"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(ReceiptDateText, LocaleShortDateTime)
+TEST(ReceiptDateText, LocaleDateAndTimeWithSeconds)
 {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     const QString full = QStringLiteral("DATEDAY=5\nDATEMONTH=12\nDATEYEAR=2026\nDATEHOUR=15\n"
                                         "DATEMIN=30\nDATESEC=7\n");
-    EXPECT_EQ(ReceiptDateText(Reply(full)), QStringLiteral("05/12/2026 15:30"));
+    EXPECT_EQ(ReceiptDateText(Reply(full)), QStringLiteral("05/12/2026 15:30:07"));
     EXPECT_EQ(ReceiptDateText(Reply(QString(full).replace("DATEMONTH=12", "DATEMONTH=13"))),
               QString());
     EXPECT_EQ(ReceiptDateText(Reply(QString(full).replace("DATESEC=7", "DATESEC="))), QString());
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // newer locale data puts a narrow no-break space before PM
+    EXPECT_EQ(ReceiptDateText(Reply(full)).replace(QChar(0x202f), QLatin1Char(' ')),
+              QStringLiteral("12/5/26 3:30:07 PM"));
     QLocale::setDefault(saved);
 }
 
