@@ -238,12 +238,12 @@ Placement Check(BettingStore &store, const ProcContext &ctx, const QString &text
         int size = 0;
         qint64 cents = 0;
         const QStringList parts = entry.split(QLatin1Char(';'));
-        if (parts.size() != 2 || !ParseCount(parts[0], size) || !ParseCents(parts[1], cents))
-            throw Refused {Malformed, QStringLiteral("The stake \"%1\" cannot be read").arg(entry)};
+        const bool readable
+            = parts.size() == 2 && ParseCount(parts[0], size) && ParseCents(parts[1], cents);
         // a terminal sends "0;0.00" for a stake of nothing
-        if (cents <= 0)
+        if (readable && cents <= 0)
             throw Refused {StakeOutsideLimits, QStringLiteral("The stake must be at least 0.01")};
-        if (size < 1 || size > legCount || sizes.contains(size))
+        if (!readable || size < 1 || size > legCount || sizes.contains(size))
             throw Refused {Malformed, QStringLiteral("The stake \"%1\" cannot be read").arg(entry)};
         sizes.insert(size);
         p.stakes.append({size, cents, lines[size]});

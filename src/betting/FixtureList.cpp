@@ -42,9 +42,9 @@ QLabel *MakeLabel(QWidget *parent, const char *name, Qt::Alignment alignment)
 
 QDateTime KickOffDateTime(double serverDays)
 {
-    // the server counts from 1 January 1900, the terminal from 30 December 1899
-    // Six decimals of a day are 86.4 ms apart, so 22:15 arrives as 22:14:59.96; kick-offs are
-    // whole seconds, and cutting the fraction would show the minute before.
+    // The server counts from 1 January 1900, the terminal from 30 December 1899. Six decimals
+    // of a day are 86.4 ms apart, so 22:15 arrives as 22:14:59.96; kick-offs are whole
+    // seconds, and cutting the fraction would show the minute before.
     const double days = serverDays + 2.0;
     const qint64 secs = qint64(std::llround(days * 86400.0));
     return QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addSecs(secs);

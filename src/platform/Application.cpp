@@ -11,6 +11,12 @@ namespace {
 int g_quitPosted = 0;
 bool g_quitPending = false;
 std::function<void()> g_quitHook;
+
+void postExit()
+{
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
 } // namespace
 
 void SetQuitHook(std::function<void()> hook)
@@ -43,8 +49,7 @@ void PostQuitMessage()
         return;
     }
     g_quitPending = true;
-    QMetaObject::invokeMethod(
-        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    postExit();
 }
 
 int RunMessageLoop()
@@ -52,8 +57,7 @@ int RunMessageLoop()
     // posted again, so that the main loop ends as it starts (and Qt's own state is as after
     // any other quit)
     if (g_quitPending)
-        QMetaObject::invokeMethod(
-            qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        postExit();
     const int code = QApplication::exec();
     g_quitPending = false;
     return code;
