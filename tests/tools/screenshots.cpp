@@ -6,11 +6,15 @@
 #include "TestEnv.h"
 #include "betting/FixtureList.h"
 #include "betting/SelectFixtures.h"
+#include "config/Globals.h"
+#include "config/ProcedureKeys.h"
+#include "config/TextList.h"
 #include "controls/ScrollPanels.h"
 #include "controls/TerminalButton.h"
 #include "markets/CSHFDisplay.h"
 #include "platform/Application.h"
 #include "server/StakoraServer.h"
+#include "serverlink/GetWebData.h"
 #include "shell/ApplicationSettings.h"
 #include "shell/LogonVal.h"
 #include "shell/PellamarMain.h"
@@ -69,6 +73,19 @@ int main(int argc, char **argv)
             QTest::mouseClick(d->btnCancel, Qt::LeftButton);
         });
         QTest::mouseClick(window.tbSettings->CaptionLabel(), Qt::LeftButton);
+        // the exchange window, held open by a slow server
+        ServerFault slow;
+        slow.kind = ServerFault::Delay;
+        slow.delayMs = 1500;
+        server.SetFault(QString::fromLatin1(ProcKey::KPXGETTIME), slow);
+        OnDialog<TF_GetWebData>([&](TF_GetWebData *d) {
+            QTest::qWait(300);
+            d->grab().save(outDir + "/exchange.png");
+        });
+        F_GetWebData->SetQueryRequest(UrlConfig->GetURL(QString::fromLatin1(ProcKey::KPXGETTIME)),
+                                      QString(), false);
+        F_GetWebData->ShowModal();
+        server.ClearFaults();
     }
     QTest::qWait(4000); // the start page renders
     const QPixmap shot = window.screen()->grabWindow(window.winId());
