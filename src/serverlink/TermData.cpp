@@ -28,10 +28,13 @@ QString fetch(const char *key, const QString &data, bool sequenced)
     return F_GetWebData->GetReplyText();
 }
 
-// The reply never arrived (no host, no connection, HTTP failure, unreadable reply).
+// No table came: the reply never arrived (no host, no connection, HTTP failure, unreadable
+// reply) or the server refused (its own STATUS, an unknown region). A reply without STATUS
+// still counts as the table, empty or not.
 bool exchangeFailed()
 {
-    return F_GetWebData->StatusCode >= TF_GetWebData::StatusHttpFailure;
+    const int status = F_GetWebData->StatusCode;
+    return status != TF_GetWebData::StatusOk && status != TF_GetWebData::StatusNoStatus;
 }
 } // namespace
 

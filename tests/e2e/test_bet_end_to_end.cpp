@@ -4,6 +4,7 @@
 #include "ModalHelpers.h"
 #include "ShellHelpers.h"
 #include "TestEnv.h"
+#include "betting/Coupon.h"
 #include "betting/SelectFixtures.h"
 #include "config/AppTextStrings.h"
 #include "config/Globals.h"
@@ -162,7 +163,11 @@ protected:
                      OnDialog<TF_SelectReceiptType>(onReceipt);
                  ClickThroughWindow(screen()->EnterBetButton->CaptionLabel());
              }},
-            {"close", [] { return true; },
+            // after any attempt that passed the limits: placed, refused or unconfirmed
+            {"screen cleared",
+             [&] {
+                 return screen()->Coupon->EntryCount == 0 && !screen()->edTotalStake->isEnabled();
+             },
              [&] { ClickThroughWindow(screen()->CloseButton->CaptionLabel()); }},
         });
         ClickThroughWindow(window->tbEnterBet->CaptionLabel());

@@ -22,6 +22,7 @@
 #include "platform/Messages.h"
 #include "platform/Printers.h"
 #include "platform/WebBrowser.h"
+#include "server/BettingStore.h"
 #include "server/StakoraServer.h"
 #include "serverlink/GetWebData.h"
 #include "shell/LogonVal.h"
@@ -374,6 +375,54 @@ TEST_F(SelectFixturesTest, LeagueBeyondTheCapacityShowsOnlyTheCapacity)
     EXPECT_EQ(Line(499)->labRowNo->text(), "500.");
 }
 
+TEST_F(SelectFixturesTest, ListFailuresAreToldAndChangeNothing)
+{
+    // the league list: a reply without STATUS has no fixtures, any other failure no line
+    ServerFault noStatus;
+    noStatus.kind = ServerFault::RemoveKeys;
+    noStatus.removeKeys = QStringList {"STATUS"};
+    ServerFault unavailable;
+    unavailable.kind = ServerFault::HttpError;
+    unavailable.httpStatus = 503;
+    struct Case
+    {
+        const char *name;
+        ServerFault fault;
+        const char *text;
+    };
+    const Case cases[]
+        = {{"without STATUS", noStatus, "No Fixtures available..."},
+           {"HTTP 503", unavailable,
+            "Unable to connect to the internet, please check connection line, before pressing OK"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server->SetFault(ProcKey::KPXLEAGUEURL, c.fault);
+        recorder.Clear();
+        screen = new TF_SelectFixtures(window.get());
+        F_SelectFixtures = screen;
+        screen->show();
+        // (a failed exchange has said so first)
+        ASSERT_TRUE(WaitFor([&] { return recorder.Texts().contains(c.text); }))
+            << recorder.Texts().join('|').toStdString();
+        EXPECT_EQ(recorder.Texts().last(), c.text);
+        EXPECT_EQ(screen->LeagueGrid, nullptr);
+        delete screen;
+        screen = nullptr;
+    }
+    server->ClearFaults();
+
+    // a league without fixtures says so and keeps the lines shown before
+    BettingStore(server->Store()).AddLeague(QStringLiteral("Empty Cup"), 1);
+    Open();
+    ClickLeague("English Premier");
+    ASSERT_EQ(screen->Fixtures->VisibleCount, 6);
+    recorder.Clear();
+    ClickLeague("Empty Cup");
+    EXPECT_EQ(recorder.Texts(), QStringList {T(66)});
+    EXPECT_EQ(screen->Fixtures->VisibleCount, 6);
+    EXPECT_TRUE(Line(5)->Panel->isVisible());
+}
+
 TEST_F(SelectFixturesTest, IdleTimeClearsTheCouponAndShowsTheStartPage)
 {
     AppTexts->PutText(TAppTextStrings::TextKey(204), "1");
@@ -655,6 +704,16 @@ TEST_F(SelectFixturesTest, FixtureReplyReadingByOutcomeCount)
     } catch (const Exception &e) {
         EXPECT_EQ(e.Message(), "Error reading variable ODDSUK_1_1");
     }
+    // UK odds: the text shown is the fraction, the value reckoned with stays the decimal
+    TBaseStringList uk = reply(2, false);
+    uk.Add(QStringLiteral("ODDSUK_1_1=3/2"));
+    uk.Add(QStringLiteral("ODDSUK_1_2=2/1"));
+    previous.clear();
+    const TFixtureData fractional = screen->ReadFixture(uk, 1, previous);
+    EXPECT_EQ(fractional.HomeOdds.Text, "3/2");
+    EXPECT_EQ(fractional.HomeOdds.Value, 2.5);
+    EXPECT_EQ(fractional.AwayOdds.Text, "2/1");
+    EXPECT_EQ(fractional.AwayOdds.Value, 3.0);
 }
 
 TEST(KickOffText, FirstFixtureOfADayShowsTheDay)

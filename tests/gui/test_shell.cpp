@@ -185,20 +185,39 @@ TEST_F(ShellTest, RefusedLogonKeepsDialogOpenAndExitLeavesOnlyThreeButtons)
     ShowWindow();
     LogOn("demo", "demo");
     ASSERT_TRUE(window->LoggedIn);
-    recorder.Clear();
-    // a refused attempt, then Exit: also after a successful logon the function buttons go
-    bool passwordCleared = false;
-    OnDialog<TF_LogonVal>([&](TF_LogonVal *d) {
-        d->edUserName->setText("demo");
-        d->edPassw->setText("wrong");
-        Click(d->LogonButton);
-        passwordCleared = d->isVisible() && d->edPassw->text().isEmpty();
-        Click(d->ExitButton);
-    });
-    Click(window->tbLogout);
-    EXPECT_TRUE(passwordCleared);
-    EXPECT_TRUE(recorder.Texts().contains(AppTexts->GetText(13)));
-    EXPECT_EQ(Enabled(), LoggedOutPattern());
+    // A refused attempt, then Exit: also after a successful logon the function buttons go,
+    // and the name typed for the failed attempt is not stored. A reply without STATUS is a
+    // refusal too, never a logon.
+    ServerFault noStatus;
+    noStatus.kind = ServerFault::RemoveKeys;
+    noStatus.removeKeys = QStringList {"STATUS"};
+    struct Case
+    {
+        const char *name;
+        const char *user;
+        const char *password;
+        ServerFault fault;
+    };
+    const Case cases[] = {{"wrong password", "cashier", "wrong", ServerFault()},
+                          {"reply without STATUS", "cashier", "1234", noStatus}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server->SetFault(QString::fromLatin1(ProcKey::KPXLOGIN), c.fault);
+        recorder.Clear();
+        bool passwordCleared = false;
+        OnDialog<TF_LogonVal>([&](TF_LogonVal *d) {
+            d->edUserName->setText(c.user);
+            d->edPassw->setText(c.password);
+            Click(d->LogonButton);
+            passwordCleared = d->isVisible() && d->edPassw->text().isEmpty();
+            Click(d->ExitButton);
+        });
+        Click(window->tbLogout);
+        EXPECT_TRUE(passwordCleared);
+        EXPECT_TRUE(recorder.Texts().contains(AppTexts->GetText(13)));
+        EXPECT_EQ(Enabled(), LoggedOutPattern());
+        EXPECT_EQ(TermRegistry->GetUserName(), "demo");
+    }
 }
 
 TEST_F(ShellTest, FirstLogonDialogDefaultsAndEnterWithEmptyField)
@@ -327,17 +346,25 @@ TEST_F(ShellTest, SettingsDialogRules)
         // without a printer OK keeps the dialog open with text 304
         QTest::mouseClick(s->btnOk, Qt::LeftButton);
         EXPECT_TRUE(s->isVisible());
-        // the two printer kinds exclude each other
+        // the two printer kinds exclude each other, both ways; unchecking changes nothing else
         s->cbSheetPrn->click();
         s->cbSlipPrn->click();
         EXPECT_FALSE(s->cbSheetPrn->isChecked());
-        s->cbSlipPrn->click(); // unchecking changes nothing else
+        s->cbSheetPrn->click();
+        EXPECT_FALSE(s->cbSlipPrn->isChecked());
+        s->cbSheetPrn->click();
+        EXPECT_FALSE(s->cbSlipPrn->isChecked());
         EXPECT_FALSE(s->cbSheetPrn->isChecked());
         QTest::mouseClick(s->btnCancel, Qt::LeftButton);
     });
     Click(window->tbSettings);
     EXPECT_TRUE(recorder.Texts().contains(AppTexts->GetText(304)));
     EXPECT_EQ(TermRegistry->GetOddsType(), 3);
+    EXPECT_EQ(TermRegistry->GetLogoFileName(), oldLogo);
+    // Cancel without a logo chosen leaves the logo alone
+    OnDialog<TF_ApplicationSettings>(
+        [](TF_ApplicationSettings *s) { QTest::mouseClick(s->btnCancel, Qt::LeftButton); });
+    Click(window->tbSettings);
     EXPECT_EQ(TermRegistry->GetLogoFileName(), oldLogo);
 
     // a printer chosen without a kind: text 305; with a kind OK stores everything

@@ -101,13 +101,16 @@ TEST_F(TermData, FirstRunDownloadsRegionOneWithoutStoringVersion)
     EXPECT_EQ(AppTexts->GetRegionID(), QStringLiteral("1"));
 }
 
-// Whether a logon's (region, version) downloads, with version 5 of region 1 stored.
+// Whether a logon's (region, version) downloads, with version 5 of region 1 stored, and
+// the version and region stored afterwards.
 struct RefreshCase
 {
     const char *name;
     const char *region;
     const char *version;
     bool requested;
+    const char *storedVersion;
+    const char *storedRegion;
 };
 
 class TermDataRefresh : public TermData, public ::testing::WithParamInterface<RefreshCase>
@@ -128,13 +131,16 @@ TEST_P(TermDataRefresh, DownloadsOnlyWhenSomethingChanged)
     EXPECT_EQ(TextRequests() - before, c.requested ? 1 : 0);
     EXPECT_EQ(host.captions - captions, c.requested ? 1 : 0);
     EXPECT_EQ(host.quits, 0);
+    EXPECT_EQ(AppTexts->GetVersion(), QString::fromLatin1(c.storedVersion));
+    EXPECT_EQ(AppTexts->GetRegionID(), QString::fromLatin1(c.storedRegion));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TermDataRefresh,
-                         ::testing::Values(RefreshCase {"Current", "1", "5", false},
-                                           RefreshCase {"NewVersion", "1", "6", true},
-                                           RefreshCase {"OtherRegion", "2", "5", true},
-                                           RefreshCase {"VersionZero", "1", "0", true}),
+                         ::testing::Values(RefreshCase {"Current", "1", "5", false, "5", "1"},
+                                           RefreshCase {"NewVersion", "1", "6", true, "6", "1"},
+                                           // the server has no region 2: nothing came
+                                           RefreshCase {"UnknownRegion", "2", "5", true, "5", "1"},
+                                           RefreshCase {"VersionZero", "1", "0", true, "5", "1"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(TermData, NewVersionReplacesTextAndKeepsOthers)
