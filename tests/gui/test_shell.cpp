@@ -30,6 +30,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTest>
+#include <QUrlQuery>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -147,7 +148,13 @@ TEST_F(ShellTest, UpdateCheckStartsTheUpdaterOnlyForANewerVersion)
         server->SetNewestVersion(c.version);
         started.clear();
         const int quits = QuitMessagesPosted();
+        const int textRequests = Requests(ProcKey::KPXSTRDATA);
         ShowWindow();
+        // no logon has given a version yet: every start downloads region 1's table again
+        EXPECT_EQ(Requests(ProcKey::KPXSTRDATA) - textRequests, 1);
+        EXPECT_EQ(QUrlQuery(server->LastQuery(QString::fromLatin1(ProcKey::KPXSTRDATA)))
+                      .queryItemValue("Regionid"),
+                  "1");
         EXPECT_EQ(started.size(), c.update ? 1 : 0);
         if (c.update) {
             EXPECT_EQ(started.value(0), env->ProgramDir() + "/Updater");
