@@ -34,14 +34,8 @@ ProcReply ProcConfirmBet(ProcContext &ctx)
             -1,
             QStringLiteral("there is no bet %1").arg(ctx.request.Value(QStringLiteral("Data3"))));
 
-    int number = 0;
-    QString clientKey;
-    const auto session
-        = Sessions::ParseCookie(ctx.request.Value(QStringLiteral("DATA1")), number, clientKey)
-        ? ctx.store.FindSession(number)
-        : std::nullopt;
-    if (!session || !session->open || session->clientKey != clientKey
-        || session->number != bet->sessionNumber)
+    const auto session = Sessions::CookieSession(ctx);
+    if (!session || !session->open || session->number != bet->sessionNumber)
         return refuse(-2, QStringLiteral("bet %1 was not placed by this terminal").arg(betId));
     const QString token = ctx.request.Value(QStringLiteral("DATA4"));
     if (token.isEmpty() || token != session->expectedToken)

@@ -17,15 +17,9 @@ ProcReply ProcSmsReceipt(ProcContext &ctx)
     bool ok = false;
     const int betId = betText.toInt(&ok);
     const auto bet = ok ? store.FindBet(betId) : std::nullopt;
-    int number = 0;
-    QString clientKey;
-    const auto session
-        = Sessions::ParseCookie(ctx.request.Value(QStringLiteral("DATA1")), number, clientKey)
-        ? ctx.store.FindSession(number)
-        : std::nullopt;
+    const auto session = Sessions::CookieSession(ctx);
     // another terminal's bet is as unknown as a bet that does not exist
-    if (!bet || !bet->confirmed || !session || session->clientKey != clientKey
-        || session->number != bet->sessionNumber)
+    if (!bet || !bet->confirmed || !session || session->number != bet->sessionNumber)
         return refuse(
             QStringLiteral("No SMS sent: there is no placed bet %1 of this terminal").arg(betText));
 

@@ -135,6 +135,18 @@ ProcReply ProcReply::Raw(const QByteArray &body, const QByteArray &contentType)
 
 namespace Sessions {
 
+std::optional<ServerStore::Session> CookieSession(const ProcContext &ctx)
+{
+    int number = 0;
+    QString clientKey;
+    if (!ParseCookie(ctx.request.Value(QStringLiteral("DATA1")), number, clientKey))
+        return std::nullopt;
+    auto session = ctx.store.FindSession(number);
+    if (!session || session->clientKey != clientKey)
+        return std::nullopt;
+    return session;
+}
+
 bool ParseCookie(const QString &cookie, int &sessionNumber, QString &clientKey)
 {
     if (!cookie.startsWith(QLatin1String("SID")))

@@ -130,6 +130,9 @@ ProcReply ProcPages(ProcContext &ctx);
 namespace Sessions {
 // Session number and client key from the DATA1 cookie "SID" + "%06d" + client key.
 bool ParseCookie(const QString &cookie, int &sessionNumber, QString &clientKey);
+// The stored session that the request's DATA1 cookie names with its own client key, open
+// or not.
+std::optional<ServerStore::Session> CookieSession(const ProcContext &ctx);
 // The token a terminal holding these keys sends after it received data2 for session.
 QString ExpectedToken(const ServerStore::Session &session, const QString &data2);
 // Draws a new DATA2 for the session, stores the token that must come back, returns DATA2.

@@ -65,27 +65,16 @@ void SetEditColor(QLineEdit *edit, const QColor &color)
     edit->setPalette(pal);
 }
 
-// Counts a modal wait of the screen (an exchange, a dialog): the idle reset waits for it.
-class BusyScope
+// Counts itself in a depth while it lives. The screen keeps two: its modal waits (an
+// exchange, a dialog), which the idle reset waits for, and ticks set in code, which must
+// never reach the coupon.
+class DepthScope
 {
 public:
-    explicit BusyScope(int &depth) : m_depth(depth) { ++m_depth; }
-    ~BusyScope() { --m_depth; }
-    BusyScope(const BusyScope &) = delete;
-    BusyScope &operator=(const BusyScope &) = delete;
-
-private:
-    int &m_depth;
-};
-
-// Ticks set in code must never reach the coupon.
-class ProgrammaticScope
-{
-public:
-    explicit ProgrammaticScope(int &depth) : m_depth(depth) { ++m_depth; }
-    ~ProgrammaticScope() { --m_depth; }
-    ProgrammaticScope(const ProgrammaticScope &) = delete;
-    ProgrammaticScope &operator=(const ProgrammaticScope &) = delete;
+    explicit DepthScope(int &depth) : m_depth(depth) { ++m_depth; }
+    ~DepthScope() { --m_depth; }
+    DepthScope(const DepthScope &) = delete;
+    DepthScope &operator=(const DepthScope &) = delete;
 
 private:
     int &m_depth;
@@ -457,7 +446,7 @@ void TF_SelectFixtures::edTotalStakeClick()
     keypad->SetPrompt(Text(319));
     int result;
     {
-        BusyScope busy(m_busyDepth);
+        DepthScope busy(m_busyDepth);
         result = keypad->exec();
     }
     if (result == TF_Keypad::mrOk)
@@ -491,7 +480,7 @@ void TF_SelectFixtures::btnEnterBetClick()
     RestartIdleTimer();
     TBetPlacement::EnterResult result = TBetPlacement::EnterResult::OutsideLimits;
     try {
-        BusyScope busy(m_busyDepth);
+        DepthScope busy(m_busyDepth);
         result = placement.EnterBet(stake);
     } catch (const std::exception &e) {
         Messages::ShowException(e);
@@ -524,7 +513,7 @@ void TF_SelectFixtures::ResetLine(int index)
     if (!Fixtures)
         return;
     if (FootballFixtureSelection *line = Fixtures->Line(index)) {
-        ProgrammaticScope code(m_programmatic);
+        DepthScope code(m_programmatic);
         line->Reset();
     }
 }
@@ -543,7 +532,7 @@ void TF_SelectFixtures::FillLine(int index, const TFixtureData &fixture)
     if (!entry)
         return;
     if (entry->BetType == 1 || entry->BetType == 4) {
-        ProgrammaticScope code(m_programmatic);
+        DepthScope code(m_programmatic);
         for (TFixSelectBox *box : line->Boxes())
             box->setChecked(false);
         line->btnCS->setEnabled(false);
@@ -643,7 +632,7 @@ void TF_SelectFixtures::tickChanged(TFixSelectBox *box, FootballFixtureSelection
 
 void TF_SelectFixtures::undoTick(TFixSelectBox *box)
 {
-    ProgrammaticScope code(m_programmatic);
+    DepthScope code(m_programmatic);
     box->setChecked(!box->isChecked());
 }
 
@@ -702,7 +691,7 @@ void TF_SelectFixtures::CorrectScoreClick(QPushButton *button)
     int result;
     int picked;
     {
-        BusyScope busy(m_busyDepth);
+        DepthScope busy(m_busyDepth);
         try {
             result = F_CSHFDisplay->ShowModal();
         } catch (...) {
@@ -752,7 +741,7 @@ void TF_SelectFixtures::panFixtureSetsClick(TBasePanel *row)
             return;
         int result;
         {
-            BusyScope busy(m_busyDepth);
+            DepthScope busy(m_busyDepth);
             result = LeagueFilter->ShowModal();
         }
         if (result != TF_SelectParameters::mrOk)
@@ -830,7 +819,7 @@ void TF_SelectFixtures::LoadLeagues()
 {
     F_GetWebData->SetQueryRequest(Url(ProcKey::KPXLEAGUEURL), QString(), false);
     {
-        BusyScope busy(m_busyDepth);
+        DepthScope busy(m_busyDepth);
         F_GetWebData->ShowModal();
     }
     TBaseStringList reply;
@@ -930,7 +919,7 @@ void TF_SelectFixtures::LoadLeagueFixtures(int category, int betType)
     QElapsedTimer clock;
     clock.start();
     {
-        BusyScope busy(m_busyDepth);
+        DepthScope busy(m_busyDepth);
         F_GetWebData->ShowModal();
     }
     LastReplyWaitMs = clock.restart();
@@ -977,7 +966,7 @@ void TF_SelectFixtures::LoadSpecialEvents(int category)
     F_GetWebData->SetQueryRequest(Url(ProcKey::KPXSPURL),
                                   QStringLiteral("Bt=2&Cat=%1").arg(category), false);
     {
-        BusyScope busy(m_busyDepth);
+        DepthScope busy(m_busyDepth);
         F_GetWebData->ShowModal();
     }
     if (serial != m_fetchSerial || F_GetWebData->StatusCode != 0)
@@ -1014,7 +1003,7 @@ void TF_SelectFixtures::LoadEventCompetitors(quint32 eventId)
         Url(ProcKey::KPXSPEVENTURL),
         QStringLiteral("Cat=%1&EVID=%2").arg(CurrentCategory).arg(eventId), false);
     {
-        BusyScope busy(m_busyDepth);
+        DepthScope busy(m_busyDepth);
         F_GetWebData->ShowModal();
     }
     if (serial != m_fetchSerial || F_GetWebData->StatusCode != 0)

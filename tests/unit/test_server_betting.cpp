@@ -897,7 +897,7 @@ TEST_F(BettingServerTest, AnSmsReceiptIsRecordedForAPlacedBetOfThisTerminal)
 
 TEST_F(BettingServerTest, TheBettingPagesAreServed)
 {
-    for (const char *page : {"/betting.html", "/acpayout.html", "/ledger.html"}) {
+    for (const char *page : {"/start.html", "/betting.html", "/acpayout.html", "/ledger.html"}) {
         SCOPED_TRACE(page);
         const RawReply raw = Exchange(port, "GET", page);
         EXPECT_EQ(raw.status, 200);
@@ -905,6 +905,9 @@ TEST_F(BettingServerTest, TheBettingPagesAreServed)
         EXPECT_TRUE(raw.body.contains("<html"));
         EXPECT_FALSE(raw.body.contains("{BASE}"));
         EXPECT_TRUE(raw.body.contains(server->BaseUrl().toUtf8()));
+        // the pages' shared style sheet is filled in
+        EXPECT_FALSE(raw.body.contains("{STYLE}"));
+        EXPECT_TRUE(raw.body.contains("font-family:"));
     }
 }
 
