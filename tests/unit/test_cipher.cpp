@@ -1,6 +1,7 @@
 #include "cipher/CipherEngine.h"
 #include "cipher/WebSafeProcs.h"
 
+#include <QFile>
 #include <QString>
 #include <cmath>
 #include <cstring>
@@ -458,4 +459,53 @@ TEST(CipherKeys, NextTokenChainsServerDecodeAndClientEncode)
     }
     TWebSafeProcs noKeys;
     EXPECT_EQ(noKeys.NextToken("31415"), "31415");
+}
+
+// ---- against an independent reading of the cipher
+
+// tests/tools/cipher_reference.py, written from the cipher's description alone and sharing
+// no code with the engine, made these: Count, plain and cipher text in hex per line. They
+// include blocks with run segments, which only a server writes.
+static QList<QByteArrayList> ReferenceLines(const char *file)
+{
+    QFile f(QStringLiteral(STAKORA_SOURCE_DIR "/tests/unit/data/") + QLatin1String(file));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file;
+    QList<QByteArrayList> lines;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (!line.isEmpty())
+            lines << line.split('\t');
+    return lines;
+}
+
+TEST(CipherReference, DeciphersWhatTheReferenceEnciphered)
+{
+    const QList<QByteArrayList> vectors = ReferenceLines("cipher-vectors.txt");
+    ASSERT_GE(vectors.size(), 20);
+    TWebSafeProcs procs;
+    for (int i = 0; i < vectors.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(vectors[i].size(), 3);
+        const int count = vectors[i][0].toInt();
+        const QByteArray plain = QByteArray::fromHex(vectors[i][1]);
+        const QByteArray cipher = QByteArray::fromHex(vectors[i][2]);
+        EXPECT_EQ(procs.Decipher(cipher, count), plain);
+        // and our own cipher text of the same plain text has the same shape
+        if (!plain.isEmpty()) {
+            int ownCount = 0;
+            EXPECT_EQ(procs.Encipher(plain, ownCount).size(), cipher.size());
+            EXPECT_EQ(ownCount, count);
+        }
+    }
+}
+
+TEST(CipherReference, RefusesWhatTheReferenceRefuses)
+{
+    const QList<QByteArrayList> rejects = ReferenceLines("cipher-rejects.txt");
+    ASSERT_GE(rejects.size(), 5);
+    TWebSafeProcs procs;
+    for (const QByteArrayList &r : rejects) {
+        SCOPED_TRACE(r.value(2).toStdString());
+        ASSERT_GE(r.size(), 2);
+        EXPECT_THROW(procs.Decipher(QByteArray::fromHex(r[1]), r[0].toInt()), ECipherError);
+    }
 }
