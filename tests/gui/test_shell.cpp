@@ -267,6 +267,7 @@ TEST_F(ShellTest, TouchModeKeyboardServesBothFieldsAndCancelKeepsField)
     EXPECT_EQ(ScrollBarWidth, 30);
     QString userAfterCancel, passwordKeyboardText;
     bool loggedOn = false;
+    QLineEdit::EchoMode nameEcho = QLineEdit::Password, passwordEcho = QLineEdit::Normal;
     OnDialog<TF_LogonVal>([&](TF_LogonVal *d) {
         // user name: type "DEMO" and cancel: the field keeps "Username"
         OnDialog<TF_KeyBoard>([](TF_KeyBoard *k) {
@@ -277,7 +278,8 @@ TEST_F(ShellTest, TouchModeKeyboardServesBothFieldsAndCancelKeepsField)
         QTest::mouseClick(d->labName, Qt::LeftButton);
         userAfterCancel = d->edUserName->text();
         // user name: the keyboard keeps its text, so shift to lower case and type again
-        OnDialog<TF_KeyBoard>([](TF_KeyBoard *k) {
+        OnDialog<TF_KeyBoard>([&](TF_KeyBoard *k) {
+            nameEcho = k->edText->echoMode();
             k->edText->clear();
             QTest::mouseClick(k->btnShift, Qt::LeftButton);
             for (const char letter : {'D', 'E', 'M', 'O'})
@@ -288,6 +290,7 @@ TEST_F(ShellTest, TouchModeKeyboardServesBothFieldsAndCancelKeepsField)
         // password: the same keyboard opens with the user name still in it
         OnDialog<TF_KeyBoard>([&](TF_KeyBoard *k) {
             passwordKeyboardText = k->edText->text();
+            passwordEcho = k->edText->echoMode();
             k->edText->setText("demo");
             QTest::mouseClick(k->btnOk, Qt::LeftButton);
         });
@@ -298,6 +301,9 @@ TEST_F(ShellTest, TouchModeKeyboardServesBothFieldsAndCancelKeepsField)
     Click(window->tbLogout);
     EXPECT_EQ(userAfterCancel, "Username");
     EXPECT_EQ(passwordKeyboardText, "demo");
+    // the name shows as typed, the password as asterisks
+    EXPECT_EQ(nameEcho, QLineEdit::Normal);
+    EXPECT_EQ(passwordEcho, QLineEdit::Password);
     EXPECT_TRUE(loggedOn);
     EXPECT_TRUE(window->LoggedIn);
 }
