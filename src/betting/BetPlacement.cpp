@@ -22,11 +22,6 @@
 Q_DECLARE_LOGGING_CATEGORY(lcLink)
 
 namespace {
-QString Text(int n)
-{
-    return AppTexts ? AppTexts->GetText(n) : TAppTextStrings::MissingText();
-}
-
 QString ProcedureUrl(const char *key)
 {
     return UrlConfig ? UrlConfig->GetURL(QString::fromLatin1(key)) : QString();

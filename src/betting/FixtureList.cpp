@@ -2,6 +2,7 @@
 
 #include "config/Globals.h"
 #include "controls/ScrollPanels.h"
+#include "platform/Colors.h"
 #include "platform/Convert.h"
 
 #include <QEvent>
@@ -13,7 +14,6 @@
 #include <cmath>
 
 namespace {
-const QColor kSilver(0xC0, 0xC0, 0xC0);
 
 void SetFill(QWidget *w, const QColor &color)
 {
@@ -294,9 +294,9 @@ void FootballFixtureSelection::Reset()
 void FootballFixtureSelection::PaintSilver()
 {
     for (TFixSelectBox *box : Boxes())
-        box->SetColor(kSilver);
-    SetFill(labHomeOdds, kSilver);
-    SetFill(labAwayOdds, kSilver);
+        box->SetColor(clSilver);
+    SetFill(labHomeOdds, clSilver);
+    SetFill(labAwayOdds, clSilver);
 }
 
 // ---- FootballFixtureList

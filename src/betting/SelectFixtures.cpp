@@ -46,12 +46,6 @@ constexpr int kBottomHeight = 56;
 constexpr int kFixtureSetsHeight = 236;
 constexpr int kVinnerFixturesWidth = 312;
 constexpr int kMaxEvents = TCouponRecord::MaxEntries;
-const QColor kSilver(0xC0, 0xC0, 0xC0);
-
-QString Text(int n)
-{
-    return AppTexts ? AppTexts->GetText(n) : QString();
-}
 
 QString Url(const char *key)
 {
@@ -153,7 +147,7 @@ void TF_SelectFixtures::buildForm()
     edTotalStake->setObjectName(QStringLiteral("edTotalStake"));
     edTotalStake->setGeometry(6, 24, kLeftWidth - 12, 26);
     edTotalStake->setEnabled(false);
-    SetEditColor(edTotalStake, kSilver);
+    SetEditColor(edTotalStake, clSilver);
     edTotalStake->installEventFilter(this);
     connect(edTotalStake, &QLineEdit::textChanged, this, [this] { edTotalStakeChange(); });
 
@@ -382,7 +376,7 @@ void TF_SelectFixtures::SetStakeEntry(bool enabled)
 {
     edTotalStake->setEnabled(enabled);
     if (!enabled) {
-        SetEditColor(edTotalStake, kSilver);
+        SetEditColor(edTotalStake, clSilver);
         edTotalStake->clear();
         EnterBetButton->setEnabled(false);
     } else {

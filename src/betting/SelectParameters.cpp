@@ -21,10 +21,6 @@ constexpr int kKeyWidth = 26;
 constexpr int kKeyGap = 4;
 constexpr int kKeysPerRow = 10;
 
-QString Text(int n)
-{
-    return AppTexts ? AppTexts->GetText(n) : QString();
-}
 } // namespace
 
 TF_SelectParameters::TF_SelectParameters(QWidget *owner) : QDialog(owner)

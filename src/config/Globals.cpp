@@ -1,5 +1,7 @@
 #include "Globals.h"
 
+#include "AppTextStrings.h"
+
 TTextList *UrlConfig = nullptr;
 TRegistryTermApp *TermRegistry = nullptr;
 TAppTextStrings *AppTexts = nullptr;
@@ -12,4 +14,9 @@ void SetLayoutSizes(bool touchScreen)
 {
     RowHeight = touchScreen ? 36 : 18;
     ScrollBarWidth = touchScreen ? 30 : 15;
+}
+
+QString Text(int n)
+{
+    return AppTexts ? AppTexts->GetText(n) : TAppTextStrings::MissingText();
 }

@@ -19,3 +19,6 @@ extern QString CurrencyCode;
 extern QString RegionId;
 
 void SetLayoutSizes(bool touchScreen);
+
+// Text n of the text table; the missing-text marker while there is no table.
+QString Text(int n);

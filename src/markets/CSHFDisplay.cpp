@@ -41,11 +41,6 @@ constexpr int kButtonWidth = 125;
 constexpr int kButtonHeight = 35;
 constexpr quint32 kAnyOtherScore = 999999;
 
-QString Text(int n)
-{
-    return AppTexts ? AppTexts->GetText(n) : TAppTextStrings::MissingText();
-}
-
 QFrame *MakePanel(const QString &name, QWidget *parent, QFrame::Shape shape = QFrame::Panel)
 {
     auto *panel = new QFrame(parent);

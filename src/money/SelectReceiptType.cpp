@@ -32,11 +32,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcLink)
 TF_SelectReceiptType *F_SelectReceiptType = nullptr;
 
 namespace {
-QString Text(int n)
-{
-    return AppTexts ? AppTexts->GetText(n) : TAppTextStrings::MissingText();
-}
-
 bool PrinterTypeChosen()
 {
     return TermRegistry && TermRegistry->PrnTypeSelected;

@@ -2,6 +2,9 @@
 
 #include <QColor>
 
+// The face of a locked or unavailable item.
+inline const QColor clSilver(0xC0, 0xC0, 0xC0);
+
 // Colours are stored as the original 0x00BBGGRR integers.
 inline QColor ColorFromTColor(int c)
 {
