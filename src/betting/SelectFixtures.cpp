@@ -909,20 +909,14 @@ void TF_SelectFixtures::LoadLeagueFixtures(int category, int betType)
                               .arg(betType)
                               .arg(category)
                               .arg(FilterLetter, FilterTimeSpan);
-    F_GetWebData->SetQueryRequest(Url(ProcKey::KPXLLURL), query, false);
     QElapsedTimer clock;
     clock.start();
-    {
-        DepthScope busy(m_busyDepth);
-        F_GetWebData->ShowModal();
-    }
+    const bool answered = fetch(ProcKey::KPXLLURL, query, serial);
     LastReplyWaitMs = clock.restart();
-    if (serial != m_fetchSerial)
+    if (!answered)
         return;
     TBaseStringList reply;
     reply.AddStrings(*F_GetWebData->ReplyList);
-    if (F_GetWebData->StatusCode != 0)
-        return;
 
     const int n = reply.GetIntVar(QStringLiteral("ITEM_COUNT"));
     FixtureCount = n;
@@ -954,16 +948,20 @@ void TF_SelectFixtures::LoadLeagueFixtures(int category, int betType)
     LastFillMs = clock.elapsed();
 }
 
-void TF_SelectFixtures::LoadSpecialEvents(int category)
+bool TF_SelectFixtures::fetch(const char *key, const QString &data, quint64 serial)
 {
-    const quint64 serial = ++m_fetchSerial;
-    F_GetWebData->SetQueryRequest(Url(ProcKey::KPXSPURL),
-                                  QStringLiteral("Bt=2&Cat=%1").arg(category), false);
+    F_GetWebData->SetQueryRequest(Url(key), data, false);
     {
         DepthScope busy(m_busyDepth);
         F_GetWebData->ShowModal();
     }
-    if (serial != m_fetchSerial || F_GetWebData->StatusCode != 0)
+    return serial == m_fetchSerial && F_GetWebData->StatusCode == 0;
+}
+
+void TF_SelectFixtures::LoadSpecialEvents(int category)
+{
+    const quint64 serial = ++m_fetchSerial;
+    if (!fetch(ProcKey::KPXSPURL, QStringLiteral("Bt=2&Cat=%1").arg(category), serial))
         return;
     TBaseStringList reply;
     reply.AddStrings(*F_GetWebData->ReplyList);
@@ -993,14 +991,8 @@ void TF_SelectFixtures::LoadEventCompetitors(quint32 eventId)
     const int width = panVinnerComps->width();
     const int first = int(width * 0.7);
     const QList<int> widths {first, width - first - RowHeight - 2};
-    F_GetWebData->SetQueryRequest(
-        Url(ProcKey::KPXSPEVENTURL),
-        QStringLiteral("Cat=%1&EVID=%2").arg(CurrentCategory).arg(eventId), false);
-    {
-        DepthScope busy(m_busyDepth);
-        F_GetWebData->ShowModal();
-    }
-    if (serial != m_fetchSerial || F_GetWebData->StatusCode != 0)
+    if (!fetch(ProcKey::KPXSPEVENTURL,
+               QStringLiteral("Cat=%1&EVID=%2").arg(CurrentCategory).arg(eventId), serial))
         return;
     TBaseStringList reply;
     reply.AddStrings(*F_GetWebData->ReplyList);

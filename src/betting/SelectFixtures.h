@@ -151,6 +151,9 @@ private:
     void tickChanged(TFixSelectBox *box, FootballFixtureSelection *line);
     void undoTick(TFixSelectBox *box);
     void freeEventGrids();
+    // Asks the server while the screen counts as busy; false when the exchange failed or a
+    // newer fetch began meanwhile.
+    bool fetch(const char *key, const QString &data, quint64 serial);
     void runGuarded(const std::function<void()> &work);
     void createFixtureList();
 
