@@ -277,6 +277,8 @@ void TF_GetACReport::PrintSheet(TTermPrinter &p) const
     const QString now = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
     auto amount = [](const QLabel *l) { return Format("%10.02lf", ParseDecimal(l->text())); };
     const QString blank = QStringLiteral(" ");
+    // character columns line up only when every character is one column wide
+    p.SetFontName(QStringLiteral("Fixedsys"));
     p.SetFontSize(10);
     p.BoldOn();
     p.PrintTitle(windowTitle());
