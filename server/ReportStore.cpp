@@ -27,6 +27,16 @@ const Source Sources[] = {
     {Kind::Bet, "bets",
      "SELECT confirmed_at, receipt, total_cents, tax_cents FROM bets "
      "WHERE session_no = ? AND confirmed = 1"},
+    {Kind::Deposit, "deposits",
+     "SELECT confirmed_at, receipt, amount_cents, 0 FROM deposits "
+     "WHERE session_no = ? AND confirmed = 1"},
+    {Kind::Winnings, "win_payouts",
+     "SELECT paid_at, receipt, amount_cents, 0 FROM win_payouts WHERE session_no = ?"},
+    // the cash handed over: the amount less the charge kept from the account; a forced
+    // payout is paid at once and only waits for an administrator's approval
+    {Kind::Payout, "payout_requests",
+     "SELECT completed_at, rcode, amount_cents - charge_cents, 0 FROM payout_requests "
+     "WHERE session_no = ? AND status IN (20, 21)"},
 };
 
 QString KindText(Kind kind)

@@ -12,6 +12,7 @@
 #include "reports/Ledger.h"
 #include "server/BettingStore.h"
 #include "shell/PellamarMain.h"
+#include "unit/ReportSeeding.h"
 #include "unit/ServerLinkFixture.h"
 
 #include <QDateEdit>
@@ -194,6 +195,30 @@ TEST_F(ReportTest, FiguresTotalAndBothLayoutsOfTheServersReport)
     EXPECT_GE(FindLine(sheet, "^\\s*Total\\s+105\\.01$"), 0);
     EXPECT_GE(FindLine(sheet, "^\\s*Balance\\s+105\\.01$"), 0);
     EXPECT_TRUE(recorder.Entries().isEmpty());
+}
+
+TEST_F(ReportTest, TheWorkedExampleTotalsStakesTaxAndDepositsLessWinningsAndPayouts)
+{
+    ReportSeeder seed(server->Store());
+    const QDateTime noon(today, QTime(12, 0));
+    seed.Bet(terminal, 10500, 500, noon);
+    seed.Deposit(terminal, 5000, noon);
+    seed.Winnings(terminal, 3000, noon);
+    seed.Payout(terminal, 2000, 0, noon);
+    Open();
+    Fetch();
+    EXPECT_TRUE(recorder.Entries().isEmpty());
+    EXPECT_EQ(Labels(), (Shown {"1", "100.00", "5.00", "1", "50.00", "1", "-30.00", "1", "-20.00",
+                                "105.00", "105.00"}));
+    const QStringList till = Print();
+    EXPECT_GE(FindLine(till, "^Winnings Paid\\s+1\\s+-30\\.00$"), 0) << till.join('\n').toStdString();
+    EXPECT_GE(FindLine(till, "^Account Payouts\\s+1\\s+-20\\.00$"), 0);
+    EXPECT_GE(FindLine(till, "^Total\\s+105\\.00$"), 0);
+    TermRegistry->SetIsTillRollPrinter(false);
+    const QStringList sheet = Print();
+    EXPECT_GE(FindLine(sheet, "^\\s*Deposits\\s+1\\s+50\\.00$"), 0) << sheet.join('\n').toStdString();
+    EXPECT_GE(FindLine(sheet, "^\\s*Winnings Paid\\s+1\\s+-30\\.00$"), 0);
+    EXPECT_GE(FindLine(sheet, "^\\s*Total\\s+105\\.00$"), 0);
 }
 
 TEST_F(ReportTest, NoTaxLeavesTheTaxRowOutOfScreenAndBothLayouts)

@@ -4,6 +4,7 @@
 #include "BettingStore.h"
 #include "ReportStore.h"
 #include "ServerLinkFixture.h"
+#include "ReportSeeding.h"
 #include "ServerTestClient.h"
 #include "platform/Convert.h"
 
@@ -31,17 +32,10 @@ protected:
         today = QDate::currentDate();
     }
 
-    // A confirmed bet of the terminal: the customer paid totalCents, taxCents of it tax.
     void SeedBet(int session, qint64 totalCents, qint64 taxCents, const QDateTime &at,
                  bool confirm = true)
     {
-        BettingStore store(server->Store());
-        int betId = 0, trans = 0;
-        QString receipt;
-        store.StoreBet(session, totalCents, QStringLiteral("1;x"), {{1, totalCents, 1}}, {},
-                       betId, receipt);
-        if (confirm)
-            ASSERT_TRUE(store.ConfirmBet(betId, taxCents, 0.05, at, trans));
+        ReportSeeder(server->Store()).Bet(session, totalCents, taxCents, at, confirm);
     }
 
     QDateTime At(int dayOffset, int hour, int minute = 0) const
@@ -108,6 +102,46 @@ TEST_F(ReportServerTest, CountsTheCallingTerminalsConfirmedBetsOfThePeriod)
     EXPECT_FALSE(r.Values("DATA2").isEmpty());
 }
 
+TEST_F(ReportServerTest, TheWorkedExampleCountsDepositsWinningsAndPayoutsToo)
+{
+    ReportSeeder seed(server->Store());
+    // stakes 100.00 with tax 5.00, deposits 50.00, winnings 30.00, account payouts 20.00
+    seed.Bet(terminal, 10500, 500, At(0, 9));
+    seed.Deposit(terminal, 2000, At(0, 10));
+    seed.Deposit(terminal, 3000, At(0, 11));
+    seed.Winnings(terminal, 3000, At(0, 12));
+    // 25.00 asked, 5.00 charge kept: 20.00 in cash
+    seed.Payout(terminal, 2500, 500, At(0, 13));
+    // none of these counts: unconfirmed, still open, another terminal's, yesterday's
+    seed.Deposit(terminal, 999, At(0, 10), false);
+    seed.Payout(terminal, 4400, 0, At(0, 13), 12);
+    seed.Deposit(terminal + 1000, 7700, At(0, 10));
+    seed.Winnings(terminal + 1000, 6600, At(0, 10));
+    seed.Payout(terminal + 1000, 5500, 0, At(0, 10));
+    seed.Winnings(terminal, 1000, At(-1, 18));
+
+    const TStringList r = ReportForToday();
+    EXPECT_EQ(r.Values("STATUS"), "0") << r.Text().toStdString();
+    EXPECT_EQ(r.Values("BCOUNT"), "1");
+    EXPECT_EQ(r.Values("STAKES"), "100.00");
+    EXPECT_EQ(r.Values("TAX"), "5.00");
+    EXPECT_EQ(r.Values("DCOUNT"), "2");
+    EXPECT_EQ(r.Values("DAMOUNT"), "50.00");
+    EXPECT_EQ(r.Values("WINSCOUNT"), "1");
+    EXPECT_EQ(r.Values("WINSAMOUNT"), "30.00");
+    EXPECT_EQ(r.Values("ACPAYCOUNT"), "1");
+    EXPECT_EQ(r.Values("ACPAYAMOUNT"), "20.00");
+    // 105 + 50 - 30 - 20 today, 10.00 paid out yesterday
+    EXPECT_EQ(r.Values("BALANCE"), "95.00");
+
+    // a forced payout is cash handed over too
+    seed.Payout(terminal, 1234, 0, At(0, 14), 21);
+    const TStringList forced = ReportForToday();
+    EXPECT_EQ(forced.Values("ACPAYCOUNT"), "2");
+    EXPECT_EQ(forced.Values("ACPAYAMOUNT"), "32.34");
+    EXPECT_EQ(forced.Values("BALANCE"), "82.66");
+}
+
 TEST_F(ReportServerTest, TheEndOfThePeriodIsTheLastMomentOfItsDay)
 {
     SeedBet(terminal, 500, 0, At(0, 23, 59).addSecs(59));
@@ -146,8 +180,13 @@ TEST_F(ReportServerTest, TheLedgerListsMovementsNewestFirstWithTheRunningBalance
     SeedBet(terminal, 250, 0, At(-1, 11));
     SeedBet(terminal, 1, 0, At(0, 9));
     SeedBet(terminal + 1000, 9900, 0, At(0, 9));
+    ReportSeeder seed(server->Store());
+    seed.Deposit(terminal, 500, At(0, 10));
+    seed.Winnings(terminal, 1200, At(0, 11));
+    seed.Payout(terminal, 300, 0, At(0, 12));
     const QString html = LedgerPage(QStringLiteral("terminalid=%1").arg(terminal));
-    // amount then balance, newest first: 0.01 -> 12.51, 2.50 -> 12.50, 10.00 -> 10.00
+    // amount then balance, newest first; in time order the bets 10.00, 2.50 and 0.01
+    // (12.51), the deposit 5.00 (17.51), the winnings -12.00 (5.51), the payout -3.00 (2.51)
     static const QRegularExpression row(
         QStringLiteral("<td class=\"num[^\"]*\">([-\\d.]+)</td><td class=\"num\">([-\\d.]+)</td>"));
     QStringList seen;
@@ -155,7 +194,10 @@ TEST_F(ReportServerTest, TheLedgerListsMovementsNewestFirstWithTheRunningBalance
         const auto match = m.next();
         seen << match.captured(1) + QLatin1Char('/') + match.captured(2);
     }
-    EXPECT_EQ(seen, QStringList({"0.01/12.51", "2.50/12.50", "10.00/10.00"}));
+    EXPECT_EQ(seen, QStringList({"-3.00/2.51", "-12.00/5.51", "5.00/17.51", "0.01/12.51",
+                                 "2.50/12.50", "10.00/10.00"}));
+    for (const char *kind : {"Deposit", "Winnings paid", "Account payout", "Bet"})
+        EXPECT_TRUE(html.contains(QLatin1String(kind))) << kind;
     EXPECT_FALSE(html.contains(QLatin1String("99.00")));
     EXPECT_TRUE(html.contains(QLatin1String("Page 1 of 1")));
 }
