@@ -381,8 +381,13 @@ int TF_PellamarMain::ShowLogonDialog()
 
 bool TF_PellamarMain::DoLogin()
 {
-    if (ShowLogonDialog() != 1)
+    if (ShowLogonDialog() != 1) {
+        // Log In opened and left while logged on: the session on the server is still open
+        // (a refused attempt gives the link its session back), so its functions stay
+        if (LoggedIn)
+            EnableButtons(true);
         return false;
+    }
     RegionId = F_GetWebData->LogonRegionId;
     const QString version = F_GetWebData->LogonStringsVersion;
     LoggedIn = true;
