@@ -52,6 +52,8 @@ QString ExchangeFailureText()
     const int status = F_GetWebData->StatusCode;
     if (status >= TF_GetWebData::StatusHttpFailure)
         return QStringLiteral("no answer from the server (status %1)").arg(status);
+    if (status == TF_GetWebData::StatusNoToken)
+        return QStringLiteral("the server's reply carried no sequence token (status %1)").arg(status);
     if (status != TF_GetWebData::StatusOk && status != TF_GetWebData::StatusNoStatus) {
         const QString desc = F_GetWebData->StatusDesc;
         return desc.isEmpty() ? QStringLiteral("the server refused the request (status %1)").arg(status)
