@@ -232,6 +232,7 @@ void TF_ACPayout::SwitchRequestGroup(bool on)
 {
     edReqCode->setEnabled(on);
     Colour(edReqCode, on, DisabledColor);
+    tbReqCode->setEnabled(on && !edReqCode->text().isEmpty());
     if (!on)
         SwitchReceiptGroup(false);
 }
@@ -260,8 +261,9 @@ void TF_ACPayout::SwitchForceGroup(bool on)
 
 void TF_ACPayout::edReqCodeChange()
 {
-    tbReqCode->setEnabled(!edReqCode->text().isEmpty());
-    btnReqCode->setEnabled(!edReqCode->text().isEmpty());
+    const bool any = !edReqCode->text().isEmpty() && edReqCode->isEnabled();
+    tbReqCode->setEnabled(any);
+    btnReqCode->setEnabled(any);
     SwitchReceiptGroup(false);
 }
 

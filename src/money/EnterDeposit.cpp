@@ -182,7 +182,10 @@ void TF_EnterDeposit::LoadCountries()
     try {
         F_GetWebData->LoadTelCodes(cbIntTelCodes, cbEuOnly->isChecked());
     } catch (const Exception &e) {
-        Messages::ShowError(QStringLiteral("The country list was not loaded: ") + e.Message());
+        // the list stays empty; the dialling code in the field can still be used
+        Messages::ShowError(QStringLiteral("The country list was not loaded (%1). The dialling "
+                                           "code shown can still be used.")
+                                .arg(ExchangeAnswered() ? e.Message() : ExchangeFailureText()));
     }
     cbIntTelCodes->setCurrentIndex(-1);
 }

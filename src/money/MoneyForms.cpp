@@ -35,6 +35,8 @@ TTerminalButton *CoverWithTouchButton(QWidget *form, QPushButton *button, int ta
     *touch << button;
     touch->setTag(tag);
     touch->setTxtColor(ColorFromTColor(AppTexts ? AppTexts->GetBtnTextColor() : 0xFFFFFF));
+    // the colour is taken at once even by a disabled button: its grey caption comes back
+    touch->setEnabled(button->isEnabled());
     return touch;
 }
 

@@ -170,8 +170,10 @@ void TF_OpenClientAC::LoadCountries()
     try {
         F_GetWebData->LoadTelCodes(cbTeleCodes, cbEuOnly->isChecked());
     } catch (const Exception &e) {
-        // the list stays empty; the code in the field can still be used
-        Messages::ShowError(QStringLiteral("The country list was not loaded: ") + e.Message());
+        // the list stays empty; the dialling code in the field can still be used
+        Messages::ShowError(QStringLiteral("The country list was not loaded (%1). The dialling "
+                                           "code shown can still be used.")
+                                .arg(ExchangeAnswered() ? e.Message() : ExchangeFailureText()));
     }
     cbTeleCodes->setCurrentIndex(-1);
 }
