@@ -18,6 +18,10 @@
 #include "controls/ScrollPanels.h"
 #include "controls/TerminalButton.h"
 #include "markets/CSHFDisplay.h"
+#include "money/ACPayout.h"
+#include "money/EnterDeposit.h"
+#include "money/OpenClientAC.h"
+#include "money/PayoutWin.h"
 #include "platform/Application.h"
 #include "platform/Registry.h"
 #include "platform/WebBrowser.h"
@@ -89,7 +93,8 @@ void WatchMessageBoxes()
             box->setProperty("shot", true);
             QTimer::singleShot(300, box, [box] {
                 Shot(box, g_scene + QStringLiteral("-msg%1").arg(++g_messageCount));
-                box->accept();
+                // a question is answered No
+                box->done(box->buttons().size() > 1 ? QMessageBox::No : QMessageBox::Ok);
             });
         }
     });
@@ -146,6 +151,48 @@ void OnBettingScreen(TF_PellamarMain &window, std::function<void(TF_SelectFixtur
             QTest::mouseClick(s->CloseButton->CaptionLabel(), Qt::LeftButton);
         });
     Click(window.tbEnterBet);
+}
+
+// Opens a money screen from its main-window button, lets fill() type into it, saves it as
+// name.png and closes it.
+template<class T>
+void ShootMoneyScreen(TTerminalButton *button, const QString &name, std::function<void(T *)> fill)
+{
+    OnDialog<T>(
+        [=](T *d) {
+            QTest::qWait(300);
+            if (fill)
+                fill(d);
+            Shot(d, name);
+            d->reject();
+        },
+        60000);
+    QTest::mouseClick(button->CaptionLabel(), Qt::LeftButton);
+}
+
+void ShootMoneyScreens(TF_PellamarMain &window, const QString &suffix)
+{
+    ShootMoneyScreen<TF_PayoutWin>(window.tbWin, "money-payout" + suffix, [](TF_PayoutWin *d) {
+        QTest::keyClicks(d->edReceiptNo, qEnvironmentVariable("STAKORA_SHOT_RECEIPT", "30012345"));
+        QTest::keyClick(d->edReceiptNo, Qt::Key_Return);
+    });
+    ShootMoneyScreen<TF_OpenClientAC>(window.tbNewAC, "money-open-account" + suffix,
+                                      [](TF_OpenClientAC *d) {
+                                          d->edMobNum->setText("871234567");
+                                          d->edEmail->setText("ann.marlowe@example.ie");
+                                      });
+    ShootMoneyScreen<TF_EnterDeposit>(window.tbDeposit, "money-deposit" + suffix,
+                                      [](TF_EnterDeposit *d) {
+                                          d->edMobNum->setText("871234567");
+                                          d->edAmount->setText("20.00");
+                                      });
+    ShootMoneyScreen<TF_ACPayout>(
+        window.tbACPayout, "money-client-payout" + suffix, [](TF_ACPayout *d) {
+            QTest::keyClicks(d->edReqCode, qEnvironmentVariable("STAKORA_SHOT_RCODE", "QWERTYUI"));
+            if (d->tbReqCode->isEnabled())
+                QTest::mouseClick(d->tbReqCode->CaptionLabel(), Qt::LeftButton);
+            QTest::qWait(1500); // the payout page renders
+        });
 }
 
 struct Scene
@@ -300,6 +347,15 @@ const std::map<QString, Scene> &Scenes()
                   Click(d->ExitButton);
               });
               Click(window.tbLogout);
+          }}},
+        {QStringLiteral("money"),
+         {"the money screens, with the server running and then stopped", true,
+          [](TF_PellamarMain &window, std::unique_ptr<StakoraServer> &server, TestEnv &) {
+              LogOnThroughWindow(window);
+              ShootMoneyScreens(window, QString());
+              for (QTcpServer *listener : server->servers())
+                  listener->close();
+              ShootMoneyScreens(window, QStringLiteral("-stopped"));
           }}},
         {QStringLiteral("firstrun"),
          {"first start with no stored texts and no server", false,
