@@ -136,6 +136,7 @@ ProcReply ProcOpenAccount(ProcContext &ctx);
 bool IsDepositList(const QByteArray &plain);
 ProcReply ProcDeposit(ProcContext &ctx);
 ProcReply ProcConfirmDeposit(ProcContext &ctx, int depositId);
+ProcReply ProcSmsDepositReceipt(ProcContext &ctx, int depositId);
 ProcReply ProcPayoutParams(ProcContext &ctx);
 ProcReply ProcRequestPayout(ProcContext &ctx);
 ProcReply ProcEffectPayout(ProcContext &ctx);
