@@ -74,6 +74,7 @@ const QList<ProcedureEntry> &Procedures()
         {ProcKey::KPXAYOUTPARAMS, Sequence::None, ProcPayoutParams},
         {ProcKey::KPXREQUESTPAYOUT, Sequence::None, ProcRequestPayout},
         {ProcKey::KPXEFFECTPAYOUT, Sequence::None, ProcEffectPayout},
+        {ProcKey::KPXSPALLURL, Sequence::None, ProcSpecialsAll},
         {BettingPageKey, Sequence::None, ProcPages},
         {AcPayoutPageKey, Sequence::None, ProcAcPayoutPage},
         {LedgerPageKey, Sequence::None, ProcPages},

@@ -1,5 +1,7 @@
 #include "FixtureList.h"
 
+#include "config/BaseStringList.h"
+
 #include "config/Globals.h"
 #include "controls/ScrollPanels.h"
 #include "platform/Colors.h"
@@ -365,4 +367,40 @@ bool FootballFixtureList::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QScrollArea::eventFilter(watched, event);
+}
+
+TFixtureData ReadFixtureData(const TBaseStringList &reply, int i, int oddsType,
+                             QString &previousDate)
+{
+    TFixtureData f;
+    f.CsEventId = uint32_t(reply.GetIntVar(QStringLiteral("CS_EVID"), i));
+    f.HfEventId = uint32_t(reply.GetIntVar(QStringLiteral("HF_EVID"), i));
+    f.FixtureId = uint32_t(reply.GetIntVar(QStringLiteral("FIXID"), i));
+    f.KickOffText = reply.GetVar(QStringLiteral("KICKOFF"), i);
+    f.KickOff = KickOffDateTime(reply.GetFloatVar(QStringLiteral("KICKOFFVAL"), i));
+    f.LeagueName = reply.GetVar(QStringLiteral("LIGANAME"), i);
+    f.FixtureName = reply.GetVar(QStringLiteral("FIXNAME"), i);
+    f.CompetitorCount = reply.GetIntVar(QStringLiteral("COMPCOUNT"), i);
+    f.MinAccumulator = uint32_t(reply.GetIntVar(QStringLiteral("MIN_ACC"), i));
+    f.Category = reply.GetIntVar(QStringLiteral("CATNUM"), i);
+    const bool three = f.CompetitorCount != 2;
+    const QString compId = QStringLiteral("COMPID");
+    const QString res = QStringLiteral("RES");
+    const QString odds = QStringLiteral("ODDS");
+    f.CompetitorIds[0] = uint32_t(reply.GetIntVar(compId, i, 1));
+    f.CompetitorIds[1] = uint32_t(reply.GetIntVar(compId, i, 2));
+    if (three)
+        f.CompetitorIds[2] = uint32_t(reply.GetIntVar(compId, i, 3));
+    const int away = three ? 3 : 2;
+    f.HomeName = reply.GetVar(res, i, 1).left(24);
+    f.AwayName = reply.GetVar(res, i, away).left(24);
+    f.HomeOdds.SetRaw(reply.GetVar(odds, i, 1), FormatOdds(reply, i, 1, oddsType),
+                      unsigned(oddsType));
+    if (three)
+        f.DrawOdds.SetRaw(reply.GetVar(odds, i, 2), FormatOdds(reply, i, 2, oddsType),
+                          unsigned(oddsType));
+    f.AwayOdds.SetRaw(reply.GetVar(odds, i, away), FormatOdds(reply, i, away, oddsType),
+                      unsigned(oddsType));
+    f.DateText = KickOffText(f.KickOff, previousDate);
+    return f;
 }

@@ -16,6 +16,7 @@
 class QLabel;
 class QPushButton;
 class FootballFixtureList;
+class TBaseStringList;
 
 // Outcome codes of a match result, also the tags of the outcome boxes.
 namespace Outcome {
@@ -46,6 +47,11 @@ struct TFixtureData
     TOdds DrawOdds; // unset with two outcomes
     TOdds AwayOdds;
 };
+
+// Fixture i of a league-fixtures reply, odds in the notation oddsType; previousDate carries
+// the day between fixtures. Raises "Error reading variable ..." for a missing value.
+TFixtureData ReadFixtureData(const TBaseStringList &reply, int i, int oddsType,
+                             QString &previousDate);
 
 // A kick-off day count of the server (days from 1 January 1900) as a date-time.
 QDateTime KickOffDateTime(double serverDays);

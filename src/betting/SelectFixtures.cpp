@@ -877,37 +877,7 @@ void TF_SelectFixtures::LoadLeagues()
 TFixtureData TF_SelectFixtures::ReadFixture(const TBaseStringList &reply, int i,
                                             QString &previousDate) const
 {
-    TFixtureData f;
-    f.CsEventId = uint32_t(reply.GetIntVar(QStringLiteral("CS_EVID"), i));
-    f.HfEventId = uint32_t(reply.GetIntVar(QStringLiteral("HF_EVID"), i));
-    f.FixtureId = uint32_t(reply.GetIntVar(QStringLiteral("FIXID"), i));
-    f.KickOffText = reply.GetVar(QStringLiteral("KICKOFF"), i);
-    f.KickOff = KickOffDateTime(reply.GetFloatVar(QStringLiteral("KICKOFFVAL"), i));
-    f.LeagueName = reply.GetVar(QStringLiteral("LIGANAME"), i);
-    f.FixtureName = reply.GetVar(QStringLiteral("FIXNAME"), i);
-    f.CompetitorCount = reply.GetIntVar(QStringLiteral("COMPCOUNT"), i);
-    f.MinAccumulator = uint32_t(reply.GetIntVar(QStringLiteral("MIN_ACC"), i));
-    f.Category = reply.GetIntVar(QStringLiteral("CATNUM"), i);
-    const bool three = f.CompetitorCount != 2;
-    const QString compId = QStringLiteral("COMPID");
-    const QString res = QStringLiteral("RES");
-    const QString odds = QStringLiteral("ODDS");
-    f.CompetitorIds[0] = uint32_t(reply.GetIntVar(compId, i, 1));
-    f.CompetitorIds[1] = uint32_t(reply.GetIntVar(compId, i, 2));
-    if (three)
-        f.CompetitorIds[2] = uint32_t(reply.GetIntVar(compId, i, 3));
-    const int away = three ? 3 : 2;
-    f.HomeName = reply.GetVar(res, i, 1).left(24);
-    f.AwayName = reply.GetVar(res, i, away).left(24);
-    f.HomeOdds.SetRaw(reply.GetVar(odds, i, 1), FormatOdds(reply, i, 1, OddsType),
-                      unsigned(OddsType));
-    if (three)
-        f.DrawOdds.SetRaw(reply.GetVar(odds, i, 2), FormatOdds(reply, i, 2, OddsType),
-                          unsigned(OddsType));
-    f.AwayOdds.SetRaw(reply.GetVar(odds, i, away), FormatOdds(reply, i, away, OddsType),
-                      unsigned(OddsType));
-    f.DateText = KickOffText(f.KickOff, previousDate);
-    return f;
+    return ReadFixtureData(reply, i, OddsType, previousDate);
 }
 
 void TF_SelectFixtures::LoadLeagueFixtures(int category, int betType)

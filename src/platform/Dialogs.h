@@ -15,6 +15,10 @@ namespace Dialogs {
 // The printing system's printer set-up dialog: on OK the chosen printer becomes the
 // current printer (Printer()->SetPrinterIndex) and true is returned.
 bool PrinterSetup(QWidget *parent);
+// The print dialog ("PrnDlg") of a document that the operator sends to a printer of their
+// choice: the printer list with the current printer selected; on OK the chosen printer
+// becomes the current printer and true is returned.
+bool Print(QWidget *parent);
 // Colour dialog (full-open, solid colours); on OK colour is the choice.
 bool ChooseColor(QWidget *parent, QColor &colour);
 // Open-file dialog for an existing file; on OK fileName is the choice.

@@ -92,13 +92,14 @@ void TCanvas::TextOut(int x, int y, const QString &text)
     m_printer->checkPrinting();
     const QFont f = DeviceFont();
     const QFontMetrics fm(f);
-    m_ops.append({QRect(x, y, fm.horizontalAdvance(text), fm.height()), text, f, QImage()});
+    m_ops.append(
+        {QRect(x, m_pageTop + y, fm.horizontalAdvance(text), fm.height()), text, f, QImage()});
 }
 
 void TCanvas::StretchDraw(const QRect &rect, const QImage &image)
 {
     m_printer->checkPrinting();
-    m_ops.append({rect.normalized(), QString(), QFont(), image});
+    m_ops.append({rect.normalized().translated(0, m_pageTop), QString(), QFont(), image});
 }
 
 // ---- TPrinter ----
@@ -244,8 +245,16 @@ void TPrinter::BeginDoc()
                             .arg(entry.name));
     }
     m_canvas.m_ops.clear();
+    m_canvas.m_pageTop = 0;
     m_docPrinter = entry;
     m_printing = true;
+}
+
+void TPrinter::NewPage()
+{
+    checkPrinting();
+    // the document is cut into pages of PageHeight when it is written
+    m_canvas.m_pageTop += PageHeight();
 }
 
 void TPrinter::Abort()

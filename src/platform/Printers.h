@@ -48,6 +48,7 @@ private:
 
     TPrinter *m_printer;
     QList<Op> m_ops;
+    int m_pageTop = 0; // where the current page starts in the document's coordinates
 };
 
 // The printing system as the terminal sees it: the system's printers (CUPS) followed by
@@ -87,6 +88,9 @@ public:
     void EndDoc();
     // Drops the open document; nothing is printed.
     void Abort();
+    // Starts a new sheet: what is drawn next is placed from the top of the next page. For
+    // sheet documents whose layouts handle their own pages.
+    void NewPage();
     bool Printing() const { return m_printing; }
 
     int PageWidth() const;

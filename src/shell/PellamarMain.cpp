@@ -25,6 +25,7 @@
 #include "platform/WebBrowser.h"
 #include "reports/GetACReport.h"
 #include "reports/Ledger.h"
+#include "reports/SelPrintFixtures.h"
 #include "serverlink/GetWebData.h"
 
 #include <QCloseEvent>
@@ -390,6 +391,12 @@ void TF_PellamarMain::runScreen(int tag)
         break;
     case 4:
         RunForm(new TF_ACPayout(this));
+        break;
+    case 8:
+        F_SelPrintFixtures = new TF_SelPrintFixtures(this);
+        F_SelPrintFixtures->ShowModal();
+        delete F_SelPrintFixtures;
+        F_SelPrintFixtures = nullptr;
         break;
     case 9:
         TermIdCopy = F_GetWebData ? F_GetWebData->SessionNumber : QString();

@@ -16,6 +16,7 @@
 #include "unit/ServerLinkFixture.h"
 
 #include <QDateEdit>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -116,6 +117,15 @@ public:
     };
 
 protected:
+    // For docs/make-print-images.sh: the last document kept under a name in the folder that
+    // STAKORA_PRINT_COPY names.
+    static void KeepCopy(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("STAKORA_PRINT_COPY");
+        if (!dir.isEmpty())
+            QFile::copy(Printer()->LastDocumentPath(), dir + QLatin1Char('/') + name);
+    }
+
     Shown Labels() const
     {
         return {form->labBetCount->text(),  form->labBetAmount->text(), form->labTaxAmount->text(),
@@ -211,11 +221,13 @@ TEST_F(ReportTest, TheWorkedExampleTotalsStakesTaxAndDepositsLessWinningsAndPayo
     EXPECT_EQ(Labels(), (Shown {"1", "100.00", "5.00", "1", "50.00", "1", "-30.00", "1", "-20.00",
                                 "105.00", "105.00"}));
     const QStringList till = Print();
+    KeepCopy(QStringLiteral("report-till.pdf"));
     EXPECT_GE(FindLine(till, "^Winnings Paid\\s+1\\s+-30\\.00$"), 0) << till.join('\n').toStdString();
     EXPECT_GE(FindLine(till, "^Account Payouts\\s+1\\s+-20\\.00$"), 0);
     EXPECT_GE(FindLine(till, "^Total\\s+105\\.00$"), 0);
     TermRegistry->SetIsTillRollPrinter(false);
     const QStringList sheet = Print();
+    KeepCopy(QStringLiteral("report-sheet.pdf"));
     EXPECT_GE(FindLine(sheet, "^\\s*Deposits\\s+1\\s+50\\.00$"), 0) << sheet.join('\n').toStdString();
     EXPECT_GE(FindLine(sheet, "^\\s*Winnings Paid\\s+1\\s+-30\\.00$"), 0);
     EXPECT_GE(FindLine(sheet, "^\\s*Total\\s+105\\.00$"), 0);

@@ -229,3 +229,44 @@ TEST_F(ReportServerTest, TheLedgerIsPaginatedAndKnowsOnlyRealTerminals)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ReportServerTest, SpecialEventsOfACategoryComeWithAllTheirCompetitors)
+{
+    BettingStore store(server->Store());
+    int category = 0;
+    for (const auto &l : store.Leagues())
+        if (l.betType == 2 && !category)
+            category = l.id;
+    ASSERT_NE(category, 0);
+    const auto events = store.SpecialEvents(category);
+    ASSERT_FALSE(events.isEmpty());
+    link->SetQueryRequest(Url(ProcKey::KPXSPALLURL), QStringLiteral("Bt=2&Cat=%1").arg(category),
+                          false);
+    link->ShowModal();
+    ASSERT_EQ(link->StatusCode, 0);
+    const TStringList &r = *link->ReplyList;
+    ASSERT_EQ(r.Values("ITEM_COUNT").toInt(), events.size());
+    for (int n = 1; n <= events.size(); ++n) {
+        const auto &e = events[n - 1];
+        const auto competitors = store.MarketOutcomes(Market::Special, e.id);
+        EXPECT_EQ(r.Values(QStringLiteral("FIXNAME_%1").arg(n)), e.name);
+        EXPECT_EQ(r.Values(QStringLiteral("KICKOFFVAL_%1").arg(n)), KickOffValueText(e.kickOff));
+        ASSERT_EQ(r.Values(QStringLiteral("COMPCOUNT_%1").arg(n)).toInt(), competitors.size());
+        for (int j = 1; j <= competitors.size(); ++j) {
+            const auto &c = competitors[j - 1];
+            const QString s = QStringLiteral("_%1_%2").arg(n).arg(j);
+            EXPECT_EQ(r.Values("RES" + s), c.name);
+            EXPECT_EQ(r.Values("COMPID" + s).toInt(), c.id);
+            EXPECT_EQ(r.Values("ODDS" + s), MakeOdds(c.numerator, c.denominator).decimal);
+            EXPECT_EQ(r.Values("ODDSUK" + s), MakeOdds(c.numerator, c.denominator).uk);
+        }
+    }
+    // a category without special events: an empty list
+    link->SetQueryRequest(Url(ProcKey::KPXSPALLURL), QStringLiteral("Bt=2&Cat=424242"), false);
+    link->ShowModal();
+    EXPECT_EQ(link->ReplyList->Values("ITEM_COUNT"), "0");
+}
+
+} // namespace
