@@ -43,9 +43,10 @@ void TFixListView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const QList<TFixturePrintList::Entry> &entries = m_list->Entries();
-    // the page's cells scaled to the view: a page of width + 200 with 100 either side
-    const int pageWidth = width() * 200 / 180;
-    const int shift = FixturePage::LeftMargin * width() / 1800;
+    // the cells of a sheet scaled to the view's width
+    constexpr int pageWidth = 2244;
+    const int usable = pageWidth - 2 * FixturePage::LeftMargin;
+    const int inner = width() - 12;
     const bool second = m_list->ListKind() == TFixturePrintList::Kind::Specials;
     const int first = std::max(0, event->rect().top() / RowHeight);
     const int last = std::min(int(entries.size()) - 1, event->rect().bottom() / RowHeight);
@@ -71,8 +72,8 @@ void TFixListView::paintEvent(QPaintEvent *event)
             ? FixturePage::CompetitorCells(pageWidth)
             : FixturePage::MatchCells(pageWidth);
         for (int c = 0; c < cells.size() && c < e.Cells.size(); ++c) {
-            const int left = cells[c].left * width() / pageWidth - shift + 6;
-            const int w = cells[c].width * width() / pageWidth;
+            const int left = 6 + (cells[c].left - FixturePage::LeftMargin) * inner / usable;
+            const int w = cells[c].width * inner / usable;
             const QString text = plain.elidedText(e.Cells[c], Qt::ElideRight, w);
             painter.drawText(QRect(left, y, w, RowHeight - 2),
                              (cells[c].centred ? Qt::AlignHCenter : Qt::AlignLeft)
