@@ -1,3 +1,4 @@
+#include "BetWizard.h"
 #include "BettingReplies.h"
 
 #include <QDateTime>
@@ -301,6 +302,8 @@ ProcReply ProcPlaceBet(ProcContext &ctx)
     const ProcRequest &r = ctx.request;
     if (!r.enciphered || !r.decipherError.isEmpty())
         return refuse(Malformed, QStringLiteral("the bet could not be deciphered"));
+    if (BetWizard::IsGeneratedBetRequest(r.plain))
+        return ProcPlaceGeneratedBet(ctx);
 
     BettingStore store(ctx.store);
     Placement p;

@@ -12,6 +12,7 @@
 #include "config/TextList.h"
 #include "controls/Keypad.h"
 #include "controls/TerminalButton.h"
+#include "markets/RuzIdaBet.h"
 #include "platform/AppPaths.h"
 #include "platform/Application.h"
 #include "platform/Colors.h"
@@ -354,6 +355,12 @@ void TF_PellamarMain::runScreen(int tag)
         F_SelectFixtures->ShowModal();
         delete F_SelectFixtures;
         F_SelectFixtures = nullptr;
+        break;
+    case 6:
+        F_RuzIdaBet = new TF_RuzIdaBet(this);
+        F_RuzIdaBet->ShowModal();
+        delete F_RuzIdaBet;
+        F_RuzIdaBet = nullptr;
         break;
     case 9:
         TermIdCopy = F_GetWebData ? F_GetWebData->SessionNumber : QString();

@@ -12,6 +12,7 @@
 #include "controls/ScrollPanels.h"
 #include "controls/TerminalButton.h"
 #include "markets/CSHFDisplay.h"
+#include "markets/RuzIdaBet.h"
 #include "platform/Application.h"
 #include "server/StakoraServer.h"
 #include "serverlink/GetWebData.h"
@@ -23,6 +24,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QComboBox>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -133,5 +136,42 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("%s\n", qPrintable(outDir + "/betting-screen.png"));
+
+    // the bet wizard with a generated bet, and opened while its lists cannot be fetched
+    if (qEnvironmentVariableIsSet("STAKORA_SHOT_WIZARD")) {
+        bool wizard = false;
+        WhenReady<TF_RuzIdaBet>(
+            [](TF_RuzIdaBet *w) { return w->cbPayouts->count() > 1; },
+            [&](TF_RuzIdaBet *w) {
+                w->cbStakes->setCurrentIndex(w->cbStakes->findText(QStringLiteral("10.00")));
+                w->cbPayouts->setCurrentIndex(w->cbPayouts->findText(QStringLiteral("100.00")));
+                QTest::mouseClick(w->GenBetButton->CaptionLabel(), Qt::LeftButton);
+                QTest::qWait(500);
+                wizard = w->screen()->grabWindow(w->winId()).save(outDir + "/bet-wizard.png");
+                w->btnCancelClick();
+            });
+        QTest::mouseClick(window.tbRuzIda->CaptionLabel(), Qt::LeftButton);
+        ServerFault drop;
+        drop.kind = ServerFault::Drop;
+        server.SetFault(QString::fromLatin1(ProcKey::KPXGETCGBPARAMS), drop);
+        WhenReady<QMessageBox>([](QMessageBox *) { return true; },
+                               [&](QMessageBox *box) {
+                                   QTest::qWait(300);
+                                   box->screen()->grabWindow(0).save(outDir
+                                                                     + "/bet-wizard-no-lists.png");
+                                   box->accept();
+                                   QTimer::singleShot(300, [] {
+                                       if (F_RuzIdaBet)
+                                           F_RuzIdaBet->btnCancelClick();
+                                   });
+                               });
+        QTest::mouseClick(window.tbRuzIda->CaptionLabel(), Qt::LeftButton);
+        server.ClearFaults();
+        if (!wizard) {
+            std::fprintf(stderr, "the bet wizard was not captured\n");
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(outDir + "/bet-wizard.png"));
+    }
     return 0;
 }
