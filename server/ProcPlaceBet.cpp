@@ -1,5 +1,6 @@
 #include "BetWizard.h"
 #include "BettingReplies.h"
+#include "MoneyStore.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -192,6 +193,9 @@ Placement Check(BettingStore &store, const ProcContext &ctx, const QString &text
                 if (event->kickOff <= now)
                     throw Refused {InvalidSelection,
                                    QStringLiteral("%1 is closed for betting").arg(event->name)};
+                if (MoneyStore(ctx.store).EventSettled(event->id))
+                    throw Refused {InvalidSelection,
+                                   QStringLiteral("%1 is already settled").arg(event->name)};
                 leg.eventId = event->id;
                 leg.eventName = event->name;
                 eventKey = QStringLiteral("S%1").arg(event->id);
@@ -203,6 +207,9 @@ Placement Check(BettingStore &store, const ProcContext &ctx, const QString &text
                 if (fixture->kickOff <= now)
                     throw Refused {InvalidSelection,
                                    QStringLiteral("%1 has already started").arg(fixture->Name())};
+                if (MoneyStore(ctx.store).FixtureSettled(fixture->id))
+                    throw Refused {InvalidSelection,
+                                   QStringLiteral("%1 is already settled").arg(fixture->Name())};
                 if (fixture->minAccumulator > legCount)
                     throw Refused {InvalidSelection,
                                    QStringLiteral("%1 must be combined with at least %2 "
@@ -304,6 +311,8 @@ ProcReply ProcPlaceBet(ProcContext &ctx)
         return refuse(Malformed, QStringLiteral("the bet could not be deciphered"));
     if (BetWizard::IsGeneratedBetRequest(r.plain))
         return ProcPlaceGeneratedBet(ctx);
+    if (IsDepositList(r.plain))
+        return ProcDeposit(ctx);
 
     BettingStore store(ctx.store);
     Placement p;

@@ -72,8 +72,14 @@ const QList<ProcedureEntry> &Procedures()
         {ProcKey::KPXGETCGBPARAMS, Sequence::None, ProcCgbParams},
         {ProcKey::KPXGENCGB, Sequence::None, ProcGenerateCgb},
         {ProcKey::KPXCGBDETAILS, Sequence::None, ProcCgbDetails},
+        {ProcKey::KPXGETWIN, Sequence::Checked, ProcGetWin},
+        {ProcKey::KPXINSPAY, Sequence::Checked, ProcInsPay},
+        {ProcKey::KPXOPENAC, Sequence::None, ProcOpenAccount},
+        {ProcKey::KPXAYOUTPARAMS, Sequence::None, ProcPayoutParams},
+        {ProcKey::KPXREQUESTPAYOUT, Sequence::None, ProcRequestPayout},
+        {ProcKey::KPXEFFECTPAYOUT, Sequence::None, ProcEffectPayout},
         {BettingPageKey, Sequence::None, ProcPages},
-        {AcPayoutPageKey, Sequence::None, ProcPages},
+        {AcPayoutPageKey, Sequence::None, ProcAcPayoutPage},
         {LedgerPageKey, Sequence::None, ProcPages},
     };
     return table;

@@ -419,7 +419,7 @@ void TF_RuzIdaBet::PrintReceipt()
 {
     RunPrintJob(
         TermRegistry, [this](TTermPrinter &p, const QImage *logo) { PrintSheetLayout(p, logo); },
-        [this](TTermPrinter &p) { PrintTillRollLayout(p); }, true);
+        [this](TTermPrinter &p) { PrintTillRollLayout(p); }, true, ReceiptText);
     TPrinter *printer = Printer();
     qCInfo(lcPrint).noquote() << "bet wizard receipt" << ReceiptText << "printed on"
                               << printer->LastPrinterName() << printer->LastDocumentPath();

@@ -1,6 +1,7 @@
 // A generated bet from the operator's side: the main window against the reference server,
 // log on, Bet Wizard, stake 10 and payout 100, Generate, Accept, Print Receipt; then what
 // the server stored and what the till roll says.
+#include "Barcodes.h"
 #include "ModalHelpers.h"
 #include "ShellHelpers.h"
 #include "TestEnv.h"
@@ -173,6 +174,8 @@ TEST_F(WizardEndToEnd, GenerateTwiceAcceptPrintTheTillRoll)
             << all.toStdString();
         EXPECT_GE(FindLine(lines, QStringLiteral("^Bets\\s+%1$").arg(legs.size())), 0)
             << all.toStdString();
+        // the receipt number scans from the paper
+        EXPECT_EQ(BarcodesInPdf(file), QStringList {bet->receipt});
         for (const QString &figure : c.figures)
             EXPECT_GE(FindLine(lines, figure), 0) << figure.toStdString() << "\n" << all.toStdString();
         for (int i = 0; i < legs.size(); ++i) {
