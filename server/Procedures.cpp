@@ -72,6 +72,7 @@ const QList<ProcedureEntry> &Procedures()
         {ProcKey::KPXGETCGBPARAMS, Sequence::None, ProcCgbParams},
         {ProcKey::KPXGENCGB, Sequence::None, ProcGenerateCgb},
         {ProcKey::KPXCGBDETAILS, Sequence::None, ProcCgbDetails},
+        {ProcKey::KPXGETREPORT, Sequence::Checked, ProcReport},
         {ProcKey::KPXGETWIN, Sequence::Checked, ProcGetWin},
         {ProcKey::KPXINSPAY, Sequence::Checked, ProcInsPay},
         {ProcKey::KPXOPENAC, Sequence::None, ProcOpenAccount},
