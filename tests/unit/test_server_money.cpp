@@ -727,6 +727,11 @@ TEST_F(AccountPayoutTest, EveryRequestStatusComesFromItsCase)
     EXPECT_TRUE(stored->forced);
     EXPECT_EQ(stored->reason, reason);
     EXPECT_EQ(stored->sessionNumber, t.SessionNumber.toInt());
+    const RawReply forcedList = Admin(QStringLiteral("/__admin/forced"));
+    EXPECT_EQ(Line(forcedList, QStringLiteral("ITEM_COUNT")), "1");
+    EXPECT_EQ(Line(forcedList, QStringLiteral("WID_1")), d.wid);
+    EXPECT_EQ(Line(forcedList, QStringLiteral("AMOUNT_1")), "40.00");
+    EXPECT_EQ(Line(forcedList, QStringLiteral("REASON_1")), reason);
 
     // a forced payout must carry 6148; an unknown request id is refused
     const Request e = NewRequest(QStringLiteral("amount=5.00"));
