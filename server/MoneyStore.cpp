@@ -642,6 +642,17 @@ bool MoneyStore::ConfirmDeposit(int id, const QDateTime &at, int &transNumber)
     return true;
 }
 
+void MoneyStore::RecordSms(int sessionNumber, const QString &telephone, const QString &receipt,
+                           const QString &text)
+{
+    StoreTransaction t(m_store);
+    Exec(m_store.Database(),
+         QStringLiteral("INSERT INTO sms_messages(at, session_no, telephone, receipt, text) "
+                        "VALUES(?, ?, ?, ?, ?)"),
+         {NowText(), sessionNumber, telephone, receipt, text});
+    t.Commit();
+}
+
 // ---- payout requests ----
 
 bool MoneyStore::CreatePayoutRequest(const QString &account, qint64 amountCents,
@@ -841,6 +852,22 @@ bool MoneyAdminCommand(ServerStore &store, const QString &command, const QUrlQue
                   << QStringLiteral("WID=%1").arg(r.wid)
                   << QStringLiteral("REQSTATUS=%1").arg(r.status)
                   << QStringLiteral("ACCOUNT=") + r.accountId;
+    } else if (command == QLatin1String("forced")) {
+        // forced payouts waiting for an administrator
+        int n = 0;
+        for (const auto &r : money.PayoutRequests()) {
+            if (r.status != MoneyStore::Forced)
+                continue;
+            ++n;
+            lines << QStringLiteral("WID_%1=%2").arg(n).arg(r.wid)
+                  << QStringLiteral("ACCOUNT_%1=%2").arg(n).arg(r.accountId)
+                  << QStringLiteral("AMOUNT_%1=%2").arg(n).arg(MoneyText(r.amountCents))
+                  << QStringLiteral("REASON_%1=%2").arg(n).arg(QString(r.reason).replace(
+                         QRegularExpression(QStringLiteral("[\\r\\n]+")), QStringLiteral(" ")))
+                  << QStringLiteral("PAIDAT_%1=%2").arg(n).arg(LocalTimeText(r.completedAt))
+                  << QStringLiteral("TERMINAL_%1=%2").arg(n).arg(r.sessionNumber);
+        }
+        lines.prepend(QStringLiteral("ITEM_COUNT=%1").arg(n));
     } else if (command == QLatin1String("demo")) {
         lines = money.DemoInfo();
         if (lines.isEmpty())

@@ -12,6 +12,7 @@
 #include "config/TextList.h"
 #include "controls/Keypad.h"
 #include "controls/TerminalButton.h"
+#include "markets/RuzIdaBet.h"
 #include "money/ACPayout.h"
 #include "money/EnterDeposit.h"
 #include "money/OpenClientAC.h"
@@ -23,6 +24,8 @@
 #include "platform/Launcher.h"
 #include "platform/Messages.h"
 #include "platform/WebBrowser.h"
+#include "reports/GetACReport.h"
+#include "reports/Ledger.h"
 #include "serverlink/GetWebData.h"
 
 #include <QCloseEvent>
@@ -372,6 +375,15 @@ void TF_PellamarMain::runScreen(int tag)
         delete F_SelectFixtures;
         F_SelectFixtures = nullptr;
         break;
+    case 6:
+        RunForm(new TF_RuzIdaBet(this));
+        break;
+    case 3:
+        F_GetACReport = new TF_GetACReport(this);
+        F_GetACReport->ShowModal();
+        delete F_GetACReport;
+        F_GetACReport = nullptr;
+        break;
     case 7:
         RunForm(new TF_PayoutWin(this));
         break;
@@ -388,6 +400,11 @@ void TF_PellamarMain::runScreen(int tag)
         break;
     case 9:
         TermIdCopy = F_GetWebData ? F_GetWebData->SessionNumber : QString();
+        F_Ledger = new TF_Ledger(this);
+        F_Ledger->TerminalId = TermIdCopy;
+        F_Ledger->ShowModal();
+        delete F_Ledger;
+        F_Ledger = nullptr;
         break;
     default:
         break;
