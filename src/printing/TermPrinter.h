@@ -19,6 +19,8 @@ public:
     // TillRoll from the settings' IsTillRollPrinter; page size from the current printer.
     explicit TTermPrinter(TRegistryTermApp *settings);
     explicit TTermPrinter(bool tillRoll);
+    // Draws on another printer object than the process-wide one (a kept copy of a job).
+    TTermPrinter(TPrinter *printer, bool tillRoll);
     // Sends a document that is still open.
     ~TTermPrinter();
     TTermPrinter(const TTermPrinter &) = delete;
@@ -73,3 +75,19 @@ using TTillRollLayout = std::function<void(TTermPrinter &)>;
 // back on the default printer whenever the job changed it.
 void RunPrintJob(TRegistryTermApp *settings, const TSheetLayout &sheetLayout,
                  const TTillRollLayout &tillRollLayout, bool withLogo);
+
+// A print job as it ended, handed to the print keeper: the layouts can be run again on
+// another printer object while the keeper is called.
+struct TPrintJob
+{
+    TRegistryTermApp *Settings;
+    const TSheetLayout &SheetLayout;
+    const TTillRollLayout &TillRollLayout;
+    bool WithLogo;
+    bool TillRoll; // the layout the receipt printer takes
+    bool Printed;
+    QString Error; // why it was not printed
+};
+using TPrintKeeper = std::function<void(const TPrintJob &)>;
+// Called after every RunPrintJob, printed or not; an empty keeper removes it.
+void SetPrintKeeper(TPrintKeeper keeper);

@@ -12,6 +12,7 @@
 #include "config/TextList.h"
 #include "controls/Keypad.h"
 #include "controls/TerminalButton.h"
+#include "journal/JournalRecorder.h"
 #include "platform/AppPaths.h"
 #include "platform/Application.h"
 #include "platform/Colors.h"
@@ -156,6 +157,7 @@ TF_PellamarMain::~TF_PellamarMain()
         delete b;
         b = nullptr;
     }
+    StopJournal();
     delete F_GetWebData;
     F_GetWebData = nullptr;
     delete AppTexts;
@@ -218,6 +220,9 @@ void TF_PellamarMain::FormShow()
     AppTexts = new TAppTextStrings;
     setWindowTitle(AppTexts->GetText(50) + QStringLiteral(" V ") + ProgramVersion);
     F_GetWebData = new TF_GetWebData(this, CipherDataKeyTable);
+    // before the first exchange: the journal records it, and an exchange a stopped terminal
+    // left without an outcome is reported now
+    StartJournal(this);
     if (AppTexts->TextVersion == QLatin1String("0")) {
         LoadTexts(QStringLiteral("1"), QStringLiteral("0"));
         setWindowTitle(AppTexts->GetText(50) + QStringLiteral(" V ") + ProgramVersion);
