@@ -202,8 +202,11 @@ QList<TJournalExchange> TJournal::Exchanges(const QDate &day, const QString &rec
     QString where = QStringLiteral("row = 'send' AND day = ?");
     QVariantList binds {day.toString(Qt::ISODate)};
     if (!receipt.trimmed().isEmpty()) {
-        where += QStringLiteral(" AND instr(receipt, ?) > 0");
-        binds << receipt.trimmed();
+        // a placement learns its receipt number from the reply, in its outcome row
+        where += QStringLiteral(" AND (instr(receipt, ?) > 0 OR EXISTS (SELECT 1 FROM entries o "
+                                "WHERE o.exchange = entries.id AND o.row = 'outcome' AND "
+                                "instr(o.receipt, ?) > 0))");
+        binds << receipt.trimmed() << receipt.trimmed();
     }
     const QList<TJournalEntry> sends = select(where, binds, QStringLiteral("ORDER BY id"));
     QList<TJournalExchange> out;

@@ -13,6 +13,7 @@
 #include "controls/Keypad.h"
 #include "controls/TerminalButton.h"
 #include "journal/JournalRecorder.h"
+#include "journal/JournalScreen.h"
 #include "platform/AppPaths.h"
 #include "platform/Application.h"
 #include "platform/Colors.h"
@@ -106,6 +107,8 @@ TF_PellamarMain::TF_PellamarMain(QWidget *owner) : QWidget(owner)
     btnReadCpn
         = makeTemplate(QStringLiteral("btnReadCpn"), QStringLiteral("Coupon Reader"), 370, false);
     btnReadCpn->setVisible(false);
+    btnJournal = makeTemplate(QStringLiteral("btnJournal"), QStringLiteral("Journal"), 454, false);
+    SetClickHandler(btnJournal, [this](QObject *) { btnJournalClick(); });
     // design-time click handlers of the templates; the touch buttons take them over
     SetClickHandler(btnLogout, [this](QObject *) { btnLogoutClick(); });
     SetClickHandler(btnSettings, [this](QObject *) { btnSettingsClick(); });
@@ -292,6 +295,10 @@ void TF_PellamarMain::CreateTouchButtons()
         SourceButtons[slot] = this->*def.templ;
         ++slot;
     }
+    tbJournal = new TTerminalButton(this, panRight, 0, false);
+    tbJournal->setObjectName(QStringLiteral("tbJournal"));
+    TouchButtons[slot] = tbJournal;
+    SourceButtons[slot] = btnJournal;
 }
 
 void TF_PellamarMain::SetupTouchButtons()
@@ -315,6 +322,7 @@ void TF_PellamarMain::SetupTouchButtons()
     tbClose->move(tbClose->x(), panRight->height() - tbClose->height() - 10);
     tbLogout->move(tbLogout->x(), tbClose->y() - pitch - tbLogout->height());
     tbSettings->move(tbSettings->x(), tbLogout->y() - pitch - tbSettings->height());
+    tbJournal->move(tbJournal->x(), tbSettings->y() - pitch - tbJournal->height());
     SetButtonCaptions();
 }
 
@@ -328,6 +336,8 @@ void TF_PellamarMain::SetButtonCaptions()
     if (!AppTexts)
         return;
     const QColor colour = ColorFromTColor(AppTexts->GetBtnTextColor());
+    if (tbJournal)
+        tbJournal->setTxtColor(colour);
     int slot = 0;
     for (const SlotDef &def : kSlots) {
         if (TTerminalButton *b = TouchButtons[slot++]) {
@@ -366,6 +376,12 @@ void TF_PellamarMain::runScreen(int tag)
     default:
         break;
     }
+}
+
+void TF_PellamarMain::btnJournalClick()
+{
+    TF_Journal journal(this);
+    journal.ShowModal();
 }
 
 void TF_PellamarMain::btnLogoutClick()

@@ -81,6 +81,7 @@ protected:
         p->SetPrinterIndex(-1);
     }
 
+public:
     static TFixtureSelections HomeWin(const BettingStore::Fixture &f)
     {
         TFixtureSelections e;
@@ -95,6 +96,7 @@ protected:
         return e;
     }
 
+protected:
     // Places and confirms the coupon for stake; the placement's result.
     int PlaceBet(TBetPlacement &placement, double stake)
     {
