@@ -359,9 +359,12 @@ QList<TCanvas::Op> readOps(QDataStream &in)
 constexpr quint32 LayoutsMagic = 0x534b4c31; // "SKL1"
 
 // The receipt number of a recent exchange that the document prints, and that exchange.
-TJournalEntry printedExchange(const TJournal &journal, const TKeptLayouts &layouts)
+TJournalEntry printedExchange(const TJournal &journal, const TKeptLayouts &layouts,
+                              const QString &barcode)
 {
     QSet<QString> texts;
+    if (!barcode.isEmpty())
+        texts.insert(barcode.trimmed());
     for (const auto *ops : {&layouts.TillRoll, &layouts.Sheet})
         for (const TCanvas::Op &op : *ops)
             if (!op.text.isEmpty())
@@ -429,6 +432,8 @@ void TJournalRecorder::KeepPrintJob(const TPrintJob &job)
                 job.TillRollLayout(p);
             else if (!tillRoll && job.SheetLayout)
                 job.SheetLayout(p, job.WithLogo && !logo.isNull() ? &logo : nullptr);
+            if (!job.Barcode.isEmpty())
+                p.PrintBarcode(job.Barcode, keeper.Dpi() * 3 / 25);
             (tillRoll ? layouts.TillRoll : layouts.Sheet) = keeper.Canvas()->Ops();
             if (keeper.Printing()) {
                 if (tillRoll == job.TillRoll) {
@@ -457,7 +462,7 @@ void TJournalRecorder::KeepPrintJob(const TPrintJob &job)
         e.BetId = original.BetId;
         e.AmountCents = original.AmountCents;
     } else {
-        const TJournalEntry exchange = printedExchange(m_journal, layouts);
+        const TJournalEntry exchange = printedExchange(m_journal, layouts, job.Barcode);
         e.Exchange = exchange.Exchange;
         e.Kind = exchange.Kind;
         e.Receipt = exchange.Receipt;

@@ -14,6 +14,10 @@
 #include "controls/TerminalButton.h"
 #include "journal/JournalRecorder.h"
 #include "journal/JournalScreen.h"
+#include "money/ACPayout.h"
+#include "money/EnterDeposit.h"
+#include "money/OpenClientAC.h"
+#include "money/PayoutWin.h"
 #include "platform/AppPaths.h"
 #include "platform/Application.h"
 #include "platform/Colors.h"
@@ -359,6 +363,16 @@ void TF_PellamarMain::SelectButtonClick(QObject *sender)
     runScreen(TagOf(sender));
 }
 
+namespace {
+// Shows one function form modally and destroys it; the form's own global points at it
+// while it exists.
+template<class Form> void RunForm(Form *form)
+{
+    form->ShowModal();
+    delete form;
+}
+} // namespace
+
 void TF_PellamarMain::runScreen(int tag)
 {
     // The screens of the function buttons are wired here as they are built; a tag whose
@@ -369,6 +383,20 @@ void TF_PellamarMain::runScreen(int tag)
         F_SelectFixtures->ShowModal();
         delete F_SelectFixtures;
         F_SelectFixtures = nullptr;
+        break;
+    case 7:
+        RunForm(new TF_PayoutWin(this));
+        break;
+    case 1:
+        // a local owner: the form may open another form of its kind, which takes the global
+        RunForm(new TF_OpenClientAC(this));
+        break;
+    case 2:
+        // a local owner: the form may open another form of its kind, which takes the global
+        RunForm(new TF_EnterDeposit(this));
+        break;
+    case 4:
+        RunForm(new TF_ACPayout(this));
         break;
     case 9:
         TermIdCopy = F_GetWebData ? F_GetWebData->SessionNumber : QString();
@@ -402,8 +430,13 @@ int TF_PellamarMain::ShowLogonDialog()
 
 bool TF_PellamarMain::DoLogin()
 {
-    if (ShowLogonDialog() != 1)
+    if (ShowLogonDialog() != 1) {
+        // Log In opened and left while logged on: the session on the server is still open
+        // (a refused attempt gives the link its session back), so its functions stay
+        if (LoggedIn)
+            EnableButtons(true);
         return false;
+    }
     RegionId = F_GetWebData->LogonRegionId;
     const QString version = F_GetWebData->LogonStringsVersion;
     LoggedIn = true;
