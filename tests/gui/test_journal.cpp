@@ -69,8 +69,8 @@ TEST_F(JournalGuiTest, ReprintAfterFailedPrintIsACopyOfTheSameReceipt)
         const auto &originalOps = tillRoll ? original.TillRoll : original.Sheet;
         const auto &againOps = tillRoll ? again.TillRoll : again.Sheet;
         EXPECT_EQ(Images(againOps), Images(originalOps));
-        if (!tillRoll)
-            EXPECT_FALSE(Images(originalOps).isEmpty()); // the logo at least
+        // the barcode of the receipt number, and the logo on a sheet
+        EXPECT_EQ(Images(originalOps).size(), tillRoll ? 1 : 2);
     }
 }
 
