@@ -25,6 +25,8 @@
 #include "platform/Launcher.h"
 #include "platform/Messages.h"
 #include "platform/WebBrowser.h"
+#include "reports/GetACReport.h"
+#include "reports/Ledger.h"
 #include "serverlink/GetWebData.h"
 
 #include <QCloseEvent>
@@ -384,6 +386,12 @@ void TF_PellamarMain::runScreen(int tag)
         delete F_SelectFixtures;
         F_SelectFixtures = nullptr;
         break;
+    case 3:
+        F_GetACReport = new TF_GetACReport(this);
+        F_GetACReport->ShowModal();
+        delete F_GetACReport;
+        F_GetACReport = nullptr;
+        break;
     case 7:
         RunForm(new TF_PayoutWin(this));
         break;
@@ -400,6 +408,11 @@ void TF_PellamarMain::runScreen(int tag)
         break;
     case 9:
         TermIdCopy = F_GetWebData ? F_GetWebData->SessionNumber : QString();
+        F_Ledger = new TF_Ledger(this);
+        F_Ledger->TerminalId = TermIdCopy;
+        F_Ledger->ShowModal();
+        delete F_Ledger;
+        F_Ledger = nullptr;
         break;
     default:
         break;
