@@ -2,6 +2,7 @@
 
 #include "betting/BetPlacement.h"
 #include "betting/Coupon.h"
+#include "betting/CouponReuse.h"
 #include "betting/SelectParameters.h"
 #include "config/AppTextStrings.h"
 #include "config/BaseStringList.h"
@@ -208,10 +209,17 @@ void TF_SelectFixtures::buildForm()
     CloseButton->setObjectName(QStringLiteral("CloseButton"));
     CloseButton->setGeometry(551, 6, 120, 40);
     CloseButton->setCaption(Text(1));
+    ReuseCouponButton = new TTerminalButton(this, panBottomRight, 0, true);
+    ReuseCouponButton->setObjectName(QStringLiteral("ReuseCouponButton"));
+    ReuseCouponButton->setGeometry(6 + 2 * (120 + 6), 6, 160, 40);
+    ReuseCouponButton->setCaption(QStringLiteral("Reuse last coupon"));
+    ReuseCouponButton->setClick([this](QObject *) { runGuarded([this] { btnReuseCouponClick(); }); });
     for (TTerminalButton *b : {EnterBetButton, CancelButton, CloseButton}) {
         b->setTxtColor(textColor);
         b->show();
     }
+    ReuseCouponButton->setTxtColor(textColor);
+    ReuseCouponButton->show();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -505,6 +513,8 @@ void TF_SelectFixtures::btnEnterBetClick()
         result = placement.BetId != 0 ? TBetPlacement::EnterResult::Placed
                                       : TBetPlacement::EnterResult::OutsideLimits;
     }
+    if (result == TBetPlacement::EnterResult::Placed && placement.Confirmed)
+        KeepPlacedCoupon(*Coupon, placement.BetId, placement.ReceiptNumber);
     EnteredTotal = placement.EnteredTotal;
     ReceiptNumber = placement.ReceiptNumber;
     BetId = placement.BetId;

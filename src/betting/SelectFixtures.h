@@ -67,6 +67,8 @@ public:
     TTerminalButton *EnterBetButton = nullptr;
     TTerminalButton *CancelButton = nullptr;
     TTerminalButton *CloseButton = nullptr;
+    // refills the coupon from the journal's last placed bet (CouponReuse.cpp)
+    TTerminalButton *ReuseCouponButton = nullptr;
     QTimer *Timer1 = nullptr;
     QMenu *popupCsHf = nullptr;
     QMenu *popNoCSHF = nullptr;
@@ -121,6 +123,7 @@ public:
     void edTotalStakeClick();
     void btnClearClick();
     void btnEnterBetClick();
+    void btnReuseCouponClick();
     void TouchButtonClick(QObject *sender);
     void Timer1Timer();
     void Exit1Click();

@@ -102,6 +102,15 @@ void TCanvas::StretchDraw(const QRect &rect, const QImage &image)
     m_ops.append({rect.normalized().translated(0, m_pageTop), QString(), QFont(), image});
 }
 
+void TCanvas::Replay(const QList<Op> &ops, int dy)
+{
+    m_printer->checkPrinting();
+    for (Op op : ops) {
+        op.box.translate(0, dy);
+        m_ops.append(op);
+    }
+}
+
 // ---- TPrinter ----
 
 TPrinter::TPrinter() : m_canvas(this)
@@ -211,7 +220,7 @@ void TPrinter::checkPrinting() const
 
 QString TPrinter::reservePdfFile()
 {
-    const QString folder = AppPaths::PdfFolder();
+    const QString folder = m_pdfFolder.isEmpty() ? AppPaths::PdfFolder() : m_pdfFolder;
     if (!QDir().mkpath(folder))
         throw Exception(
             QStringLiteral("Cannot create the PDF folder %1. Nothing was printed.").arg(folder));

@@ -34,10 +34,7 @@ public:
     // Font with its size converted to this document's device pixels.
     QFont DeviceFont() const;
 
-private:
-    friend class TPrinter;
-    explicit TCanvas(TPrinter *printer);
-
+    // One drawing of the open document: a text in its device font, or a picture.
     struct Op
     {
         QRect box; // where the op draws, for page sizing and page bands
@@ -45,6 +42,14 @@ private:
         QFont font;
         QImage image;
     };
+    // What the open document has drawn so far.
+    const QList<Op> &Ops() const { return m_ops; }
+    // Draws a kept document's ops again, dy pixels lower.
+    void Replay(const QList<Op> &ops, int dy);
+
+private:
+    friend class TPrinter;
+    explicit TCanvas(TPrinter *printer);
 
     TPrinter *m_printer;
     QList<Op> m_ops;
@@ -111,6 +116,8 @@ public:
     void OverridePageSize(const QSize &size) { m_pageOverride = size; }
     // Time used for PDF file names instead of the clock; a null time removes it.
     void SetDocumentTime(const QDateTime &time) { m_fixedTime = time; }
+    // Folder of this printer's PDF files instead of AppPaths::PdfFolder(); empty removes it.
+    void SetPdfFolder(const QString &folder) { m_pdfFolder = folder; }
 
 private:
     friend class TCanvas;
@@ -139,6 +146,7 @@ private:
     QString m_lastDocument, m_lastPrinter;
     QSize m_pageOverride;
     QDateTime m_fixedTime;
+    QString m_pdfFolder;
 };
 
 // The process-wide printer object.

@@ -29,6 +29,12 @@ TTermPrinter::TTermPrinter(bool tillRoll)
 {
 }
 
+TTermPrinter::TTermPrinter(TPrinter *printer, bool tillRoll)
+    : TillRoll(tillRoll), Printer(printer), PageWidth(Printer->PageWidth()),
+      PageHeight(Printer->PageHeight())
+{
+}
+
 TTermPrinter::~TTermPrinter()
 {
     if (!Printer->Printing())
@@ -271,8 +277,9 @@ int ResolveReceiptPrinter(const TRegistryTermApp &settings, const QStringList &p
     return int(printers.indexOf(name));
 }
 
-void RunPrintJob(TRegistryTermApp *settings, const TSheetLayout &sheetLayout,
-                 const TTillRollLayout &tillRollLayout, bool withLogo, const QString &barcode)
+static void runPrintJob(TRegistryTermApp *settings, const TSheetLayout &sheetLayout,
+                        const TTillRollLayout &tillRollLayout, bool withLogo,
+                        const QString &barcode)
 {
     if (settings == nullptr)
         throw Exception(QStringLiteral("No printer settings. Nothing was printed."));
@@ -324,4 +331,43 @@ void RunPrintJob(TRegistryTermApp *settings, const TSheetLayout &sheetLayout,
     }
     if (switched)
         printer->SetPrinterIndex(-1);
+}
+
+namespace {
+TPrintKeeper &printKeeper()
+{
+    static TPrintKeeper keeper;
+    return keeper;
+}
+
+void keepJob(const TPrintJob &job)
+{
+    if (!printKeeper())
+        return;
+    try {
+        printKeeper()(job);
+    } catch (const std::exception &e) {
+        // keeping a copy must never turn a printed receipt into a failed one
+        qCWarning(lcPrint) << "printed document not kept:" << e.what();
+    }
+}
+} // namespace
+
+void SetPrintKeeper(TPrintKeeper keeper)
+{
+    printKeeper() = std::move(keeper);
+}
+
+void RunPrintJob(TRegistryTermApp *settings, const TSheetLayout &sheetLayout,
+                 const TTillRollLayout &tillRollLayout, bool withLogo, const QString &barcode)
+{
+    const bool tillRoll = settings != nullptr && settings->IsTillRollPrinter;
+    try {
+        runPrintJob(settings, sheetLayout, tillRollLayout, withLogo, barcode);
+    } catch (const std::exception &e) {
+        keepJob({settings, sheetLayout, tillRollLayout, withLogo, tillRoll, false,
+                 QString::fromUtf8(e.what()), barcode});
+        throw;
+    }
+    keepJob({settings, sheetLayout, tillRollLayout, withLogo, tillRoll, true, QString(), barcode});
 }

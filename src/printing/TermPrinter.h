@@ -19,6 +19,8 @@ public:
     // TillRoll from the settings' IsTillRollPrinter; page size from the current printer.
     explicit TTermPrinter(TRegistryTermApp *settings);
     explicit TTermPrinter(bool tillRoll);
+    // Draws on another printer object than the process-wide one (a kept copy of a job).
+    TTermPrinter(TPrinter *printer, bool tillRoll);
     // Sends a document that is still open.
     ~TTermPrinter();
     TTermPrinter(const TTermPrinter &) = delete;
@@ -90,3 +92,20 @@ int ResolveReceiptPrinter(const TRegistryTermApp &settings, const QStringList &p
 // The modules of text as a Code 128 barcode, one bool per module (true: a bar), without
 // quiet zones; empty when text cannot be encoded.
 QList<bool> Code128Modules(const QString &text);
+
+// A print job as it ended, handed to the print keeper: the layouts can be run again on
+// another printer object while the keeper is called.
+struct TPrintJob
+{
+    TRegistryTermApp *Settings;
+    const TSheetLayout &SheetLayout;
+    const TTillRollLayout &TillRollLayout;
+    bool WithLogo;
+    bool TillRoll; // the layout the receipt printer takes
+    bool Printed;
+    QString Error; // why it was not printed
+    QString Barcode; // printed below the layout when not empty
+};
+using TPrintKeeper = std::function<void(const TPrintJob &)>;
+// Called after every RunPrintJob, printed or not; an empty keeper removes it.
+void SetPrintKeeper(TPrintKeeper keeper);

@@ -31,6 +31,7 @@ TF_GetWebData *F_GetWebData = nullptr;
 QString TermTelCode;
 
 namespace {
+TExchangeObserver *exchangeObserver = nullptr;
 const QString CRLF = QStringLiteral("\r\n");
 const QString ConnectionFailedText
     = QStringLiteral("The connection to the internet failed, please contact Web manager");
@@ -335,6 +336,10 @@ void TF_GetWebData::startExchange()
     Done = false;
     m_timedOut = m_authRequested = m_cancelled = m_unreadable = m_failureShown = false;
     m_clock.start();
+    // the observer's record of the exchange is written before anything leaves
+    m_observed = exchangeObserver != nullptr;
+    if (m_observed)
+        exchangeObserver->ExchangeStarting(*this);
 
     // The query is data appended by the caller: parsed with the rest, a '#' in a value would
     // start a fragment and everything after it would never be sent.
@@ -670,6 +675,11 @@ void TF_GetWebData::Finish(int result)
         CloseResult = result;
     Done = true;
     Timer1->start();
+    if (m_observed) {
+        m_observed = false;
+        if (exchangeObserver)
+            exchangeObserver->ExchangeEnded(*this);
+    }
     qCInfo(lcLink).noquote() << methodName() << (m_path.isEmpty() ? QStringLiteral("-") : m_path)
                              << "status" << StatusCode << "in" << m_clock.elapsed() << "ms";
 }
@@ -721,6 +731,16 @@ void TF_GetWebData::closeEvent(QCloseEvent *event)
         return;
     }
     QDialog::closeEvent(event);
+}
+
+void TF_GetWebData::SetExchangeObserver(TExchangeObserver *observer)
+{
+    exchangeObserver = observer;
+}
+
+TExchangeObserver *TF_GetWebData::ExchangeObserver()
+{
+    return exchangeObserver;
 }
 
 // ---- services built on the exchange ----

@@ -14,6 +14,17 @@ class QPushButton;
 class QTimer;
 class TStringList;
 class TWebSafeProcs;
+class TF_GetWebData;
+
+// Told of every exchange: before its request leaves and once it has ended (reply, refusal
+// or transport failure). The terminal's journal watches the money exchanges through it.
+class TExchangeObserver
+{
+public:
+    virtual ~TExchangeObserver() = default;
+    virtual void ExchangeStarting(const TF_GetWebData &link) = 0;
+    virtual void ExchangeEnded(const TF_GetWebData &link) = 0;
+};
 
 // The one request/reply channel to the server: a small modal progress window. A caller
 // prepares a request with one of the Set...Request operations, calls ShowModal(), and reads
@@ -144,6 +155,10 @@ public:
 
     void Finish(int result);
 
+    // One observer for every link of the process; null removes it.
+    static void SetExchangeObserver(TExchangeObserver *observer);
+    static TExchangeObserver *ExchangeObserver();
+
 public slots:
     void Timer1Timer();
     void Button1Click();
@@ -182,6 +197,7 @@ private:
     bool m_timedOut = false;
     bool m_authRequested = false;
     bool m_cancelled = false;
+    bool m_observed = false; // the observer was told this exchange started
     bool m_failureShown = false;
     bool m_unreadable = false; // the reply came but could not be read
 };

@@ -12,6 +12,8 @@
 #include "config/TextList.h"
 #include "controls/Keypad.h"
 #include "controls/TerminalButton.h"
+#include "journal/JournalRecorder.h"
+#include "journal/JournalScreen.h"
 #include "markets/RuzIdaBet.h"
 #include "money/ACPayout.h"
 #include "money/EnterDeposit.h"
@@ -113,6 +115,8 @@ TF_PellamarMain::TF_PellamarMain(QWidget *owner) : QWidget(owner)
     btnReadCpn
         = makeTemplate(QStringLiteral("btnReadCpn"), QStringLiteral("Coupon Reader"), 370, false);
     btnReadCpn->setVisible(false);
+    btnJournal = makeTemplate(QStringLiteral("btnJournal"), QStringLiteral("Journal"), 454, false);
+    SetClickHandler(btnJournal, [this](QObject *) { btnJournalClick(); });
     // design-time click handlers of the templates; the touch buttons take them over
     SetClickHandler(btnLogout, [this](QObject *) { btnLogoutClick(); });
     SetClickHandler(btnSettings, [this](QObject *) { btnSettingsClick(); });
@@ -164,6 +168,7 @@ TF_PellamarMain::~TF_PellamarMain()
         delete b;
         b = nullptr;
     }
+    StopJournal();
     delete F_GetWebData;
     F_GetWebData = nullptr;
     delete AppTexts;
@@ -226,6 +231,9 @@ void TF_PellamarMain::FormShow()
     AppTexts = new TAppTextStrings;
     setWindowTitle(AppTexts->GetText(50) + QStringLiteral(" V ") + ProgramVersion);
     F_GetWebData = new TF_GetWebData(this, CipherDataKeyTable);
+    // before the first exchange: the journal records it, and an exchange a stopped terminal
+    // left without an outcome is reported now
+    StartJournal(this);
     if (AppTexts->TextVersion == QLatin1String("0")) {
         LoadTexts(QStringLiteral("1"), QStringLiteral("0"));
         setWindowTitle(AppTexts->GetText(50) + QStringLiteral(" V ") + ProgramVersion);
@@ -295,6 +303,10 @@ void TF_PellamarMain::CreateTouchButtons()
         SourceButtons[slot] = this->*def.templ;
         ++slot;
     }
+    tbJournal = new TTerminalButton(this, panRight, 0, false);
+    tbJournal->setObjectName(QStringLiteral("tbJournal"));
+    TouchButtons[slot] = tbJournal;
+    SourceButtons[slot] = btnJournal;
 }
 
 void TF_PellamarMain::SetupTouchButtons()
@@ -321,6 +333,7 @@ void TF_PellamarMain::SetupTouchButtons()
     tbClose->move(tbClose->x(), panRight->height() - tbClose->height() - 10);
     tbLogout->move(tbLogout->x(), tbClose->y() - pitch - tbLogout->height());
     tbSettings->move(tbSettings->x(), tbLogout->y() - pitch - tbSettings->height());
+    tbJournal->move(tbJournal->x(), tbSettings->y() - pitch - tbJournal->height());
     SetButtonCaptions();
 }
 
@@ -334,6 +347,8 @@ void TF_PellamarMain::SetButtonCaptions()
     if (!AppTexts)
         return;
     const QColor colour = ColorFromTColor(AppTexts->GetBtnTextColor());
+    if (tbJournal)
+        tbJournal->setTxtColor(colour);
     int slot = 0;
     for (const SlotDef &def : kSlots) {
         if (TTerminalButton *b = TouchButtons[slot++]) {
@@ -416,6 +431,12 @@ void TF_PellamarMain::runScreen(int tag)
     default:
         break;
     }
+}
+
+void TF_PellamarMain::btnJournalClick()
+{
+    TF_Journal journal(this);
+    journal.ShowModal();
 }
 
 void TF_PellamarMain::btnLogoutClick()

@@ -43,6 +43,9 @@ public:
                 *btnNewAC = nullptr, *btnLogout = nullptr, *btnClose = nullptr,
                 *btnSettings = nullptr, *btnReport = nullptr, *btnLiability = nullptr,
                 *btnReadCpn = nullptr;
+    // the terminal's own journal (slot 12), above Settings
+    QPushButton *btnJournal = nullptr;
+    TTerminalButton *tbJournal = nullptr;
     QScrollArea *ScrollBox1 = nullptr;
     TCppWebBrowser *MainBrowser = nullptr;
     QPlainTextEdit *Memo1 = nullptr;
@@ -63,6 +66,7 @@ public:
     void btnLogoutClick();
     void btnSettingsClick();
     void btnCloseClick();
+    void btnJournalClick();
     bool CheckForUpdate();
     void LoadTexts(const QString &regionId, const QString &version);
     void LoadTermParams();

@@ -1,0 +1,236 @@
+// The journal's screens and uses: the receipt printed again after the printer failed, the
+// day's list with totals, filter and CSV, and a placed coupon refilled on the betting screen.
+#include "JournalTestSupport.h"
+#include "ModalHelpers.h"
+#include "ShellHelpers.h"
+#include "betting/CouponReuse.h"
+#include "betting/SelectFixtures.h"
+#include "controls/ScrollPanels.h"
+#include "journal/JournalScreen.h"
+#include "platform/Dialogs.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+class JournalGuiTest : public JournalFixture
+{
+};
+
+QList<QImage> Images(const QList<TCanvas::Op> &ops)
+{
+    QList<QImage> out;
+    for (const TCanvas::Op &op : ops)
+        if (op.text.isEmpty() && !op.image.isNull())
+            out << op.image;
+    return out;
+}
+
+// The bet was placed but the printer failed: the reprint gives the receipt, marked COPY,
+// with the same receipt number and pictures (logo, barcode), on either kind of printer.
+TEST_F(JournalGuiTest, ReprintAfterFailedPrintIsACopyOfTheSameReceipt)
+{
+    for (const bool tillRoll : {true, false}) {
+        SCOPED_TRACE(tillRoll ? "till roll" : "sheet");
+        TCouponRecord copy = *coupon;
+        TBetPlacement placement(&owner, copy);
+        ASSERT_EQ(PlaceBet(placement, 10.0), 0);
+        const QString receipt = QString::number(placement.ReceiptNumber);
+
+        ChooseReceiptPrinter(TermRegistry, tillRoll, 999); // no such printer
+        EXPECT_THROW(placement.PrintBetReceipt(), std::exception);
+        const TJournalEntry kept = journal->Last(QStringLiteral("receipt"));
+        ASSERT_TRUE(kept.IsValid());
+        EXPECT_EQ(kept.Outcome, "not printed");
+        EXPECT_EQ(kept.Receipt, receipt);
+        EXPECT_TRUE(QFile::exists(journal->ReceiptFolder() + "/" + kept.Detail)) << kept.Detail.toStdString();
+
+        ChooseReceiptPrinter(TermRegistry, tillRoll);
+        const QString before = Printer()->LastDocumentPath();
+        ASSERT_NO_THROW(ReprintLastReceipt());
+        const QString file = Printer()->LastDocumentPath();
+        ASSERT_NE(file, before);
+        const QStringList lines = TextLines(PdfText(file));
+        const QString text = lines.join('\n');
+        EXPECT_EQ(text.count("*** COPY ***"), 2) << text.toStdString();
+        EXPECT_GE(FindLine(lines, QStringLiteral("\\b%1\\b").arg(receipt)), 0) << text.toStdString();
+
+        const TJournalEntry reprint = journal->Last(QStringLiteral("reprint"));
+        ASSERT_TRUE(reprint.IsValid());
+        EXPECT_EQ(reprint.Exchange, kept.Id);
+        EXPECT_EQ(reprint.Receipt, receipt);
+        EXPECT_EQ(reprint.Outcome, "printed");
+        const TKeptLayouts original = LoadLayouts(kept.Blob);
+        const TKeptLayouts again = LoadLayouts(reprint.Blob);
+        const auto &originalOps = tillRoll ? original.TillRoll : original.Sheet;
+        const auto &againOps = tillRoll ? again.TillRoll : again.Sheet;
+        EXPECT_EQ(Images(againOps), Images(originalOps));
+        // the barcode of the receipt number, and the logo on a sheet
+        EXPECT_EQ(Images(originalOps).size(), tillRoll ? 1 : 2);
+    }
+}
+
+TEST_F(JournalGuiTest, ScreenListsTheDayTotalsFiltersAndExports)
+{
+    TCouponRecord first = *coupon;
+    TBetPlacement placed(&owner, first);
+    ASSERT_EQ(PlaceBet(placed, 10.0), 0);
+    TCouponRecord second = *coupon;
+    TBetPlacement also(&owner, second);
+    ASSERT_EQ(PlaceBet(also, 2.5), 0);
+    TCouponRecord third = *coupon;
+    third.Entries[0].Selections[0].CompetitorId = 987654321;
+    TBetPlacement refused(&owner, third);
+    ASSERT_LT(PlaceBet(refused, 7.0), 0);
+
+    TF_Journal screen(nullptr, journal);
+    screen.show();
+    ASSERT_EQ(screen.sgJournal->rowCount(), 5);
+    EXPECT_EQ(screen.sgJournal->item(4, 3)->text(), "refused");
+    EXPECT_EQ(screen.sgJournal->item(4, 6)->text(), "7.00");
+    // confirmed bets only: 10.00 + 2.50
+    EXPECT_TRUE(screen.memTotals->toPlainText().contains("bet: 2, 12.50"))
+        << screen.memTotals->toPlainText().toStdString();
+
+    QTest::keyClicks(screen.edReceiptNo, QString::number(placed.ReceiptNumber));
+    ASSERT_EQ(screen.sgJournal->rowCount(), 2);
+    for (int r = 0; r < 2; ++r)
+        EXPECT_EQ(screen.sgJournal->item(r, 4)->text(), QString::number(placed.ReceiptNumber));
+    EXPECT_TRUE(screen.memTotals->toPlainText().contains("bet: 2, 12.50")); // the whole day
+
+    if (!qEnvironmentVariableIsEmpty("STAKORA_SHOTS"))
+        screen.grab().save(qEnvironmentVariable("STAKORA_SHOTS") + "/journal-day.png");
+    const QString file = screen.btnExportClick();
+    QFile csv(file);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << file.toStdString();
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_TRUE(lines[1].contains(",bet,KPXPLACE,placed," + QString::number(placed.ReceiptNumber)
+                                  + "," + QString::number(placed.BetId) + ",10.00,EUR,demo,"))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[5].contains(",refused,")) << lines[5].toStdString();
+}
+
+// The last placed coupon comes back with the selections still on offer at today's odds;
+// a withdrawn fixture is named.
+TEST(JournalReuse, ReuseLastCouponRefillsWhatIsStillOnOfferAtTodaysOdds)
+{
+    TestEnv env;
+    env.InstallPictures();
+    std::unique_ptr<StakoraServer> server;
+    ASSERT_TRUE(env.StartServer(server));
+    Messages::Recorder recorder;
+    Dialogs::Answers answers;
+    auto window = std::make_unique<TF_PellamarMain>();
+    F_PellamarMain = window.get();
+    window->show();
+    LogOnThroughWindow(*window);
+    ASSERT_TRUE(window->LoggedIn);
+    ASSERT_TRUE(TermJournal);
+
+    QList<BettingStore::Fixture> picks;
+    {
+        BettingStore store(server->Store());
+        for (const BettingStore::League &league : store.Leagues()) {
+            if (league.betType != 1)
+                continue;
+            for (const BettingStore::Fixture &f : store.Fixtures(league.id))
+                if (f.minAccumulator == 1 && picks.size() < 3)
+                    picks << f;
+            if (picks.size() == 3)
+                break;
+            picks.clear();
+        }
+    }
+    ASSERT_EQ(picks.size(), 3);
+    TCouponRecord coupon(CouponLimitsFromTexts());
+    for (const BettingStore::Fixture &f : picks)
+        ASSERT_TRUE(coupon.AddEntry(JournalFixture::HomeWin(f)));
+    QWidget owner;
+    TBetPlacement placement(&owner, coupon);
+    ASSERT_EQ(placement.CheckStake(6.0), TBetPlacement::LimitResult::Ok);
+    ASSERT_EQ(placement.BuildAndPlace(), 0);
+    KeepPlacedCoupon(coupon, placement.BetId, placement.ReceiptNumber);
+
+    // the bookmaker withdraws the second fixture and lengthens the first one's home price
+    {
+        QSqlQuery q(server->Database());
+        q.prepare("DELETE FROM fixtures WHERE fixture_id = ?");
+        q.addBindValue(picks[1].id);
+        ASSERT_TRUE(q.exec());
+        q.prepare("UPDATE outcomes SET num = 5, den = 1 WHERE outcome_id = ?");
+        q.addBindValue(picks[0].outcomes[0].id);
+        ASSERT_TRUE(q.exec());
+        ASSERT_GT(q.numRowsAffected(), 0);
+    }
+    recorder.Clear();
+
+    auto *screen = new TF_SelectFixtures(window.get());
+    F_SelectFixtures = screen;
+    screen->show();
+    ASSERT_TRUE(WaitFor([&] { return screen->LeagueGridFilled && screen->Fixtures; }));
+    QTest::mouseClick(screen->ReuseCouponButton->CaptionLabel(), Qt::LeftButton);
+
+    ASSERT_EQ(recorder.Texts().size(), 1) << recorder.Texts().join('\n').toStdString();
+    const QString message = recorder.Texts()[0];
+    EXPECT_TRUE(message.contains(picks[1].Name())) << message.toStdString();
+    EXPECT_FALSE(message.contains(picks[0].Name())) << message.toStdString();
+    EXPECT_TRUE(message.contains("2 selection(s) refilled")) << message.toStdString();
+    ASSERT_EQ(screen->Coupon->EntryCount, 2u);
+    const TFixtureSelections *first = screen->Coupon->FindEntry(uint32_t(picks[0].id));
+    ASSERT_TRUE(first);
+    EXPECT_DOUBLE_EQ(first->Selections[0].Odds.Value, 6.0); // 5/1
+    EXPECT_TRUE(screen->Coupon->FindEntry(uint32_t(picks[2].id)));
+    EXPECT_FALSE(screen->Coupon->FindEntry(uint32_t(picks[1].id)));
+    EXPECT_TRUE(screen->edTotalStake->isEnabled());
+    EXPECT_TRUE(screen->memCoupon->toPlainText().contains(picks[2].home))
+        << screen->memCoupon->toPlainText().toStdString();
+    if (!qEnvironmentVariableIsEmpty("STAKORA_SHOTS"))
+        screen->grab().save(qEnvironmentVariable("STAKORA_SHOTS") + "/reuse.png");
+
+    delete screen;
+    F_SelectFixtures = nullptr;
+    window.reset();
+    F_PellamarMain = nullptr;
+}
+
+// The journal is reached from the main window's button above Settings, once logged on.
+TEST(JournalWindow, JournalButtonOpensTheScreenOnceLoggedOn)
+{
+    TestEnv env;
+    env.InstallPictures();
+    std::unique_ptr<StakoraServer> server;
+    ASSERT_TRUE(env.StartServer(server));
+    Messages::Recorder recorder;
+    auto window = std::make_unique<TF_PellamarMain>();
+    F_PellamarMain = window.get();
+    window->show();
+    ASSERT_TRUE(window->tbJournal);
+    EXPECT_FALSE(window->tbJournal->isEnabled());
+    EXPECT_LT(window->tbJournal->geometry().bottom(), window->tbSettings->geometry().top());
+    LogOnThroughWindow(*window);
+    ASSERT_TRUE(window->LoggedIn);
+    EXPECT_TRUE(window->tbJournal->isEnabled());
+    if (!qEnvironmentVariableIsEmpty("STAKORA_SHOTS"))
+        window->grab().save(qEnvironmentVariable("STAKORA_SHOTS") + "/main.png");
+    QString caption;
+    int rows = -1;
+    OnDialog<TF_Journal>([&](TF_Journal *d) {
+        caption = d->windowTitle();
+        rows = d->sgJournal->rowCount();
+        if (!qEnvironmentVariableIsEmpty("STAKORA_SHOTS"))
+            d->grab().save(qEnvironmentVariable("STAKORA_SHOTS") + "/journal.png");
+        QTest::mouseClick(d->btnClose, Qt::LeftButton);
+    });
+    QTest::mouseClick(window->tbJournal->CaptionLabel(), Qt::LeftButton);
+    EXPECT_EQ(caption, "Journal");
+    EXPECT_EQ(rows, 0);
+    window.reset();
+    F_PellamarMain = nullptr;
+}
+
+} // namespace
