@@ -44,6 +44,13 @@ TF_PayoutWin::TF_PayoutWin(QWidget *owner) : QDialog(owner)
     edAmount->setGeometry(160, 56, 288, 28);
     edAmount->setReadOnly(true);
     edAmount->setEnabled(false);
+    // the figure to hand over stays easy to read in the disabled field
+    QPalette amountColours = edAmount->palette();
+    amountColours.setColor(QPalette::Disabled, QPalette::Text, Qt::black);
+    edAmount->setPalette(amountColours);
+    QFont amountFont = edAmount->font();
+    amountFont.setBold(true);
+    edAmount->setFont(amountFont);
 
     btnGetWin = new QPushButton(QStringLiteral("Receipt"), this);
     btnGetWin->setObjectName(QStringLiteral("btnGetWin"));

@@ -24,6 +24,9 @@ QStringList BarcodesInPdf(const QString &pdfFile, int dpi)
         ZXing::DecodeHints hints;
         hints.setFormats(ZXing::BarcodeFormat::Code128);
         hints.setTryHarder(true);
+        // one code a page: collecting several makes the library compare linear results
+        // found on different rows, which its assertions refuse
+        hints.setMaxNumberOfSymbols(1);
         const ZXing::ImageView view(image.constBits(), image.width(), image.height(),
                                     ZXing::ImageFormat::Lum, int(image.bytesPerLine()));
         for (const ZXing::Result &r : ZXing::ReadBarcodes(view, hints))

@@ -26,6 +26,7 @@
 #include "platform/Application.h"
 #include "platform/Registry.h"
 #include "platform/WebBrowser.h"
+#include "server/MoneyStore.h"
 #include "server/StakoraServer.h"
 #include "serverlink/GetWebData.h"
 #include "shell/ApplicationSettings.h"
@@ -353,6 +354,16 @@ const std::map<QString, Scene> &Scenes()
         {QStringLiteral("money"),
          {"the money screens, with the server running and then stopped", true,
           [](TF_PellamarMain &window, std::unique_ptr<StakoraServer> &server, TestEnv &) {
+              // the demo's winning receipt and payout request give the screens something
+              // to show
+              MoneyStore money(server->Store());
+              money.SeedDemo();
+              for (const QString &line : money.DemoInfo()) {
+                  if (line.startsWith(QLatin1String("DEMO_WIN_RECEIPT=")))
+                      qputenv("STAKORA_SHOT_RECEIPT", line.section('=', 1).toUtf8());
+                  if (line.startsWith(QLatin1String("DEMO_RCODE=")))
+                      qputenv("STAKORA_SHOT_RCODE", line.section('=', 1).toUtf8());
+              }
               LogOnThroughWindow(window);
               ShootMoneyScreens(window, QString());
               for (QTcpServer *listener : server->servers())
