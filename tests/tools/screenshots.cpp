@@ -41,7 +41,7 @@ int main(int argc, char **argv)
 
     TestEnv env;
     env.InstallPictures();
-    StakoraServer server(env.Root() + QStringLiteral("/server.db"));
+    StakoraServer server(env.Root() + QStringLiteral("/server.db"), StakoraServer::TestOptions());
     if (!server.IsReady() || server.Listen() == 0
         || !server.WriteUrlcfg(env.ProgramDir() + QStringLiteral("/URLCFG.TXT"))) {
         std::fprintf(stderr, "the reference server did not start\n");
