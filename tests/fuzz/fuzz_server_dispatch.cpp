@@ -76,6 +76,14 @@ void LogOn()
 
 } // namespace
 
+// Qt's SQL and application objects are not torn down at exit in an order that is safe
+// after the fuzzer's own statics; the process ends without static destructors (findings
+// are reported before this runs).
+void EndWithoutDestructors()
+{
+    std::_Exit(0);
+}
+
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static QCoreApplication app(*argc, *argv);
@@ -91,6 +99,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // registered after the first use of Qt's statics, so it runs before their destructors
+    static const int registered = std::atexit(EndWithoutDestructors);
+    (void)registered;
     if (size < 2 || size > 16 * 1024)
         return 0;
     const QList<ProcedureEntry> &table = Procedures();
