@@ -143,8 +143,24 @@ ProcReply ProcHalfFull(ProcContext &ctx);
 ProcReply ProcPlaceBet(ProcContext &ctx);
 ProcReply ProcConfirmBet(ProcContext &ctx);
 ProcReply ProcSmsReceipt(ProcContext &ctx);
+// Reports: the terminal's figures for a period; the special events of a category for
+// printing.
+ProcReply ProcReport(ProcContext &ctx);
 // Serves the page of its key (BettingPageKey, AcPayoutPageKey, LedgerPageKey).
 ProcReply ProcPages(ProcContext &ctx);
+// Money at the counter: winnings, client accounts, deposits (a KPXPLACE list with
+// BET_TYPE=40000, confirmed through KPXUBPLACE) and account payouts.
+ProcReply ProcGetWin(ProcContext &ctx);
+ProcReply ProcInsPay(ProcContext &ctx);
+ProcReply ProcOpenAccount(ProcContext &ctx);
+bool IsDepositList(const QByteArray &plain);
+ProcReply ProcDeposit(ProcContext &ctx);
+ProcReply ProcConfirmDeposit(ProcContext &ctx, int depositId);
+ProcReply ProcSmsDepositReceipt(ProcContext &ctx, int depositId);
+ProcReply ProcPayoutParams(ProcContext &ctx);
+ProcReply ProcRequestPayout(ProcContext &ctx);
+ProcReply ProcEffectPayout(ProcContext &ctx);
+ProcReply ProcAcPayoutPage(ProcContext &ctx);
 
 // The user name of a deciphered logon text; empty when it is not one.
 QString LogonUserName(const QByteArray &plain);

@@ -1,8 +1,10 @@
+#include "MoneyStore.h"
 #include "StakoraServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QSaveFile>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -115,9 +117,13 @@ int main(int argc, char **argv)
         QStringLiteral("sync"),
         QStringLiteral("Storage: full (default; survives a power cut), normal, or rollback."),
         QStringLiteral("MODE"), QStringLiteral("full"));
+    const QCommandLineOption demoInfoOption(
+        QStringLiteral("write-demo-info"),
+        QStringLiteral("Write the demo's receipt numbers and payout codes to FILE."),
+        QStringLiteral("FILE"));
     parser.addOptions({portOption, dbOption, bindOption, urlcfgOption, adminOption, demoOption,
                        certOption, keyOption, addUserOption, regionOption, logDaysOption,
-                       syncOption});
+                       syncOption, demoInfoOption});
     parser.process(app);
 
     if (!parser.isSet(dbOption) || parser.value(dbOption).isEmpty()) {
@@ -188,6 +194,25 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "stakora-server: cannot write '%s'\n",
                      qPrintable(parser.value(urlcfgOption)));
         return 5;
+    }
+    // a demo database with the demo user gets the demo's receipts, account and payout
+    // requests; without --demo nothing of the demo is added
+    if (options.store.demo) {
+        try {
+            MoneyStore(server.Store()).SeedDemo();
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "stakora-server: cannot add the demo's money: %s\n", e.what());
+        }
+    }
+    if (parser.isSet(demoInfoOption)) {
+        QSaveFile f(parser.value(demoInfoOption));
+        const QStringList lines = MoneyStore(server.Store()).DemoInfo();
+        if (!f.open(QIODevice::WriteOnly)
+            || (f.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()), !f.commit())) {
+            std::fprintf(stderr, "stakora-server: cannot write '%s'\n",
+                         qPrintable(parser.value(demoInfoOption)));
+            return 5;
+        }
     }
     std::printf("stakora-server listening on %s\n", qPrintable(server.BaseUrl()));
     std::fflush(stdout);

@@ -165,26 +165,3 @@ void ApplyConfirmation(TCouponRecord &coupon, const TBaseStringList &reply, doub
             coupon.SetLineStake(k, lineStake);
     }
 }
-
-QString ReceiptDateText(const TBaseStringList &reply)
-{
-    static const char *const names[]
-        = {"DATEYEAR", "DATEMONTH", "DATEDAY", "DATEHOUR", "DATEMIN", "DATESEC"};
-    int parts[6];
-    for (int p = 0; p < 6; ++p) {
-        bool ok = false;
-        parts[p] = reply.Values(QLatin1String(names[p])).trimmed().toInt(&ok);
-        if (!ok)
-            return QString();
-    }
-    const QDateTime when(QDate(parts[0], parts[1], parts[2]), QTime(parts[3], parts[4], parts[5]));
-    if (!when.isValid())
-        return QString();
-    // the locale's short date with a time that keeps the seconds the server sent
-    const QLocale locale;
-    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
-    if (!timeFormat.contains(QLatin1Char('s')))
-        timeFormat.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
-    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-        + locale.toString(when.time(), timeFormat);
-}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "money/PlacementConfirm.h" // ReceiptDateText, shared with the deposit
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -96,7 +98,3 @@ QStringList BuildBetParameters(TCouponRecord &coupon, TWebMultiples &bet);
 // and the server's stake of each taxed line. Figures missing from the reply leave the
 // coupon's own values, since the bet has already been placed when this runs.
 void ApplyConfirmation(TCouponRecord &coupon, const TBaseStringList &reply, double &tax);
-
-// DATEDAY .. DATESEC of a confirmation as the locale's short date-time text; empty when
-// they are missing or do not make a valid date and time.
-QString ReceiptDateText(const TBaseStringList &reply);

@@ -12,6 +12,10 @@
 #include "config/TextList.h"
 #include "controls/Keypad.h"
 #include "controls/TerminalButton.h"
+#include "money/ACPayout.h"
+#include "money/EnterDeposit.h"
+#include "money/OpenClientAC.h"
+#include "money/PayoutWin.h"
 #include "platform/AppPaths.h"
 #include "platform/Application.h"
 #include "platform/Colors.h"
@@ -19,6 +23,8 @@
 #include "platform/Launcher.h"
 #include "platform/Messages.h"
 #include "platform/WebBrowser.h"
+#include "reports/GetACReport.h"
+#include "reports/Ledger.h"
 #include "serverlink/GetWebData.h"
 
 #include <QCloseEvent>
@@ -344,6 +350,16 @@ void TF_PellamarMain::SelectButtonClick(QObject *sender)
     runScreen(TagOf(sender));
 }
 
+namespace {
+// Shows one function form modally and destroys it; the form's own global points at it
+// while it exists.
+template<class Form> void RunForm(Form *form)
+{
+    form->ShowModal();
+    delete form;
+}
+} // namespace
+
 void TF_PellamarMain::runScreen(int tag)
 {
     // The screens of the function buttons are wired here as they are built; a tag whose
@@ -355,8 +371,33 @@ void TF_PellamarMain::runScreen(int tag)
         delete F_SelectFixtures;
         F_SelectFixtures = nullptr;
         break;
+    case 3:
+        F_GetACReport = new TF_GetACReport(this);
+        F_GetACReport->ShowModal();
+        delete F_GetACReport;
+        F_GetACReport = nullptr;
+        break;
+    case 7:
+        RunForm(new TF_PayoutWin(this));
+        break;
+    case 1:
+        // a local owner: the form may open another form of its kind, which takes the global
+        RunForm(new TF_OpenClientAC(this));
+        break;
+    case 2:
+        // a local owner: the form may open another form of its kind, which takes the global
+        RunForm(new TF_EnterDeposit(this));
+        break;
+    case 4:
+        RunForm(new TF_ACPayout(this));
+        break;
     case 9:
         TermIdCopy = F_GetWebData ? F_GetWebData->SessionNumber : QString();
+        F_Ledger = new TF_Ledger(this);
+        F_Ledger->TerminalId = TermIdCopy;
+        F_Ledger->ShowModal();
+        delete F_Ledger;
+        F_Ledger = nullptr;
         break;
     default:
         break;
@@ -381,8 +422,13 @@ int TF_PellamarMain::ShowLogonDialog()
 
 bool TF_PellamarMain::DoLogin()
 {
-    if (ShowLogonDialog() != 1)
+    if (ShowLogonDialog() != 1) {
+        // Log In opened and left while logged on: the session on the server is still open
+        // (a refused attempt gives the link its session back), so its functions stay
+        if (LoggedIn)
+            EnableButtons(true);
         return false;
+    }
     RegionId = F_GetWebData->LogonRegionId;
     const QString version = F_GetWebData->LogonStringsVersion;
     LoggedIn = true;

@@ -8,6 +8,14 @@
 //   normal    write-ahead log, synchronous=NORMAL (for comparison; not power-cut safe)
 //
 //   bench_server_load [--seconds S] [--clients 1,20,200] [--modes rollback,full,normal]
+//                     [--pace MS]
+//
+// Without --pace every terminal sends its next request as soon as the last is answered, so
+// the server is saturated and, with N requests always waiting, the mean latency is N
+// divided by the throughput (200 terminals at 1,000 requests/s wait 200 ms). With --pace MS
+// a terminal starts a bet every MS milliseconds, as a shop's terminals do with operators
+// between bets; requests/s is then the load offered (2 * N * 1000 / MS) as long as the
+// server keeps up, and the latency is that of a server that is not saturated.
 //
 // With --client URL it is instead a client of a running stakora-server (the durability
 // script, tests/tools/durability.sh): --clients N threads for --seconds S betting on the
@@ -317,7 +325,7 @@ double Percentile(std::vector<double> &v, double p)
     return v[i];
 }
 
-Figures RunLoad(ServerStore::Storage storage, int clients, int seconds)
+Figures RunLoad(ServerStore::Storage storage, int clients, int seconds, int paceMs)
 {
     Figures f;
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/stakora-load-XXXXXX"));
@@ -354,7 +362,15 @@ Figures RunLoad(ServerStore::Storage storage, int clients, int seconds)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             t.timing = true;
             std::string id, receipt, trans;
+            // paced terminals start at spread moments, then one bet every paceMs
+            auto next = Clock::now() + std::chrono::milliseconds(paceMs ? (c * 7919) % paceMs : 0);
             while (Clock::now() < end) {
+                if (paceMs) {
+                    std::this_thread::sleep_until(next);
+                    next += std::chrono::milliseconds(paceMs);
+                    if (Clock::now() >= end)
+                        break;
+                }
                 if (t.PlaceAndConfirm(bet, id, receipt, trans)) {
                     ++bets[size_t(c)];
                 } else {
@@ -464,6 +480,7 @@ int main(int argc, char **argv)
     std::string clientUrl, record = "confirmations.txt";
     std::vector<int> outcomes;
     int clientThreads = 8;
+    int paceMs = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string name = argv[i], value = argv[i + 1];
         if (name == "--seconds")
@@ -483,6 +500,8 @@ int main(int argc, char **argv)
             }
         } else if (name == "--client")
             clientUrl = value;
+        else if (name == "--pace")
+            paceMs = std::max(0, std::atoi(value.c_str()));
         else if (name == "--record")
             record = value;
         else if (name == "--outcomes")
@@ -501,8 +520,11 @@ int main(int argc, char **argv)
     }
 
     std::printf("stakora-server under load: %d s per run, 127.0.0.1, one request per "
-                "connection; a bet is a place and a confirm (two requests)\n",
-                seconds);
+                "connection; a bet is a place and a confirm (two requests); %s\n",
+                seconds,
+                paceMs ? ("each terminal starts a bet every " + std::to_string(paceMs) + " ms")
+                             .c_str()
+                       : "terminals send as fast as they are answered");
     std::printf("%-9s %8s %12s %10s %9s %9s %9s\n", "storage", "clients", "requests/s", "bets/s",
                 "p50 ms", "p99 ms", "failed");
     for (const int n : counts) {
@@ -512,7 +534,7 @@ int main(int argc, char **argv)
                 storage = ServerStore::Storage::RollbackFull;
             else if (mode == "normal")
                 storage = ServerStore::Storage::WalNormal;
-            const Figures f = RunLoad(storage, n, seconds);
+            const Figures f = RunLoad(storage, n, seconds, paceMs);
             std::printf("%-9s %8d %12.1f %10.1f %9.2f %9.2f %9ld\n", mode.c_str(), n,
                         f.requestsPerSecond, f.betsPerSecond, f.p50, f.p99, f.failures);
             std::fflush(stdout);
