@@ -96,6 +96,13 @@ QString TBetPlacement::placeFailureText(const TBaseStringList &reply) const
 
 int TBetPlacement::BuildAndPlace()
 {
+    TWebMultiples bet(CouponBetCode);
+    return PlaceRequest(BuildBetParameters(m_coupon, bet));
+}
+
+int TBetPlacement::PlaceRequest(const QStringList &request)
+{
+    LastRequest = request;
     ReceiptNumber = 0;
     BetId = 0;
     Tax = 0.0;
@@ -107,9 +114,6 @@ int TBetPlacement::BuildAndPlace()
             QStringLiteral("The bet was not placed: the server link is not ready."));
         return NotPlaced;
     }
-
-    TWebMultiples bet(CouponBetCode);
-    LastRequest = BuildBetParameters(m_coupon, bet);
 
     TBaseStringList reply;
     F_GetWebData->SetSecurePostRequest(ProcedureUrl(ProcKey::KPXPLACE),
@@ -151,12 +155,17 @@ int TBetPlacement::BuildAndPlace()
 
 int TBetPlacement::DeliverReceipt()
 {
+    return DeliverReceipt([this] { PrintBetReceipt(); });
+}
+
+int TBetPlacement::DeliverReceipt(const std::function<void()> &print)
+{
     TF_SelectReceiptType dialog(m_owner, QString::number(BetId));
     const int result = dialog.ShowModal();
     const int item = dialog.ItemIndex();
     if (item == TF_SelectReceiptType::PrintItem) {
         try {
-            PrintBetReceipt();
+            print();
         } catch (const std::exception &e) {
             Messages::ShowError(QStringLiteral("The bet was placed (receipt %1) but its receipt "
                                                "was not printed: %2")

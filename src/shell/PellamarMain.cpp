@@ -12,6 +12,7 @@
 #include "config/TextList.h"
 #include "controls/Keypad.h"
 #include "controls/TerminalButton.h"
+#include "markets/RuzIdaBet.h"
 #include "money/ACPayout.h"
 #include "money/EnterDeposit.h"
 #include "money/OpenClientAC.h"
@@ -370,6 +371,9 @@ void TF_PellamarMain::runScreen(int tag)
         F_SelectFixtures->ShowModal();
         delete F_SelectFixtures;
         F_SelectFixtures = nullptr;
+        break;
+    case 6:
+        RunForm(new TF_RuzIdaBet(this));
         break;
     case 3:
         F_GetACReport = new TF_GetACReport(this);
