@@ -667,6 +667,22 @@ int ServerStore::StringsVersion(int regionId) const
     return q.next() ? q.value(0).toInt() : -1;
 }
 
+void ServerStore::NoteBaseAddress(const QString &baseUrl)
+{
+    const QString key = QStringLiteral("TEXTS_BASE");
+    const QString before = Meta(key);
+    if (before == baseUrl)
+        return;
+    StoreTransaction t(*this);
+    if (!before.isEmpty())
+        Run(Database(),
+            QStringLiteral("UPDATE regions SET strings_version = strings_version + 1 WHERE "
+                           "region_id IN (SELECT DISTINCT region_id FROM texts WHERE text LIKE "
+                           "'%{BASE}%')"));
+    SetMeta(key, baseUrl);
+    t.Commit();
+}
+
 QList<QPair<int, QString>> ServerStore::Texts(int regionId) const
 {
     QList<QPair<int, QString>> result;

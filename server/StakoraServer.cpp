@@ -190,6 +190,8 @@ quint16 StakoraServer::Listen(const QHostAddress &address, quint16 port)
     bind(guard);
     m_port = guard->serverPort();
     m_address = address;
+    // the page addresses in the texts change with the port
+    m_store->NoteBaseAddress(BaseUrl());
     return m_port;
 }
 

@@ -53,6 +53,9 @@ public:
     QLabel *labTotalStake = nullptr;
     QLineEdit *edTotalStake = nullptr;
     QLabel *labFixHdr = nullptr;
+    // Above the list, when a league has more fixtures than it shows: how many are shown and
+    // that the league filter narrows the list.
+    QLabel *labFixCount = nullptr;
     QWidget *panMatchFixtures = nullptr;
     QWidget *panVinnerFixtures = nullptr;
     QWidget *panVinnerComps = nullptr;

@@ -299,8 +299,11 @@ void TF_PellamarMain::CreateTouchButtons()
 void TF_PellamarMain::SetupTouchButtons()
 {
     for (int i = 0; i < int(TouchButtons.size()); ++i) {
-        if (TouchButtons[i] && SourceButtons[i])
+        if (TouchButtons[i] && SourceButtons[i]) {
             *TouchButtons[i] << SourceButtons[i];
+            // the column is narrower than the templates were placed for
+            TouchButtons[i]->AlignCenterToParent();
+        }
     }
     if (AppTexts->GetText(230).left(9) == kNoText)
         return; // no text table: keep the templates' places and captions

@@ -480,6 +480,8 @@ int main(int argc, char **argv)
             std::printf("%-10s %s\n", qPrintable(name), scene.help);
         return 0;
     }
+    // absolute: every scene runs in a working folder of its own
+    g_outDir = QDir(g_outDir).absolutePath();
     QDir().mkpath(g_outDir);
     WatchMessageBoxes();
 
