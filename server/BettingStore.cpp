@@ -1,6 +1,7 @@
 #include "BettingStore.h"
 #include "MoneyStore.h"
 
+#include "SqlStatements.h"
 #include "platform/Exceptions.h"
 
 #include <QHash>
@@ -14,18 +15,7 @@ namespace {
 
 QSqlQuery Exec(const QSqlDatabase &db, const QString &sql, const QVariantList &args = {})
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (const QVariant &a : args)
-            q.addBindValue(a);
-        ok = q.exec();
-    }
-    if (!ok)
-        throw Exception(
-            QStringLiteral("Database error in \"%1\": %2").arg(sql, q.lastError().text()));
-    return q;
+    return SqlStatements::Run(db, sql, args);
 }
 
 int ScalarInt(const QSqlDatabase &db, const QString &sql, const QVariantList &args = {})

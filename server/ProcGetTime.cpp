@@ -3,10 +3,14 @@
 #include <QDateTime>
 
 // The server's clock; the terminal sends it back unchanged inside its logon.
-ProcReply ProcGetTime(ProcContext &)
+// The time is remembered: a logon must bring back one handed out in the last minutes.
+ProcReply ProcGetTime(ProcContext &ctx)
 {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString text = now.toString(QStringLiteral("yyyyMMddHHmmss"));
+    if (ctx.clock)
+        ctx.clock->Issued(text, now.toMSecsSinceEpoch());
     ProcReply r = ProcReply::Status(ServerStatus::Ok);
-    r.Add(QStringLiteral("SERVTIME"),
-          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")));
+    r.Add(QStringLiteral("SERVTIME"), text);
     return r;
 }

@@ -1,5 +1,7 @@
 #include "Procedures.h"
 
+#include <QDateTime>
+
 namespace {
 
 bool IsKey(const QString &text)
@@ -33,6 +35,37 @@ bool ParseLogon(const QString &text, QString &user, QString &password, QString &
 
 } // namespace
 
+QString LogonUserName(const QByteArray &plain)
+{
+    QString user, password, seq, clientKey, serverKey;
+    if (!ParseLogon(QString::fromUtf8(plain), user, password, seq, clientKey, serverKey))
+        return QString();
+    return user;
+}
+
+qint64 LogonWaitMs(int wrongPasswords, qint64 lastWrongMs, qint64 nowMs)
+{
+    if (wrongPasswords < FreeWrongPasswords)
+        return 0;
+    const int doublings = qMin(wrongPasswords - FreeWrongPasswords, 16);
+    const qint64 wait = qMin(FirstLogonWaitMs << doublings, LongestLogonWaitMs);
+    const qint64 left = lastWrongMs + wait - nowMs;
+    return qBound<qint64>(0, left, wait);
+}
+
+void LogonClock::Issued(const QString &serverTime, qint64 nowMs)
+{
+    if (m_issued.size() > 1000) // one entry per second handed out, at most
+        m_issued.removeIf([nowMs](const auto &it) { return nowMs - it.value() > ValidMs; });
+    m_issued.insert(serverTime, nowMs);
+}
+
+bool LogonClock::WasIssued(const QString &serverTime, qint64 nowMs) const
+{
+    const auto it = m_issued.constFind(serverTime);
+    return it != m_issued.constEnd() && nowMs - *it <= ValidMs;
+}
+
 ProcReply ProcLogin(ProcContext &ctx)
 {
     const ProcRequest &r = ctx.request;
@@ -49,6 +82,17 @@ ProcReply ProcLogin(ProcContext &ctx)
     if (!IsKey(clientKey) || !IsKey(serverKey))
         return ProcReply::Status(ServerStatus::BadRequest,
                                  QStringLiteral("The logon keys are not valid"));
+
+    // the SEQ is a server time handed out moments ago, and a logon opens one session only:
+    // a captured logon cannot be sent again
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!ctx.clock || !ctx.clock->WasIssued(seq, now))
+        return ProcReply::Status(ServerStatus::LogonRefused,
+                                 QStringLiteral("The logon is out of date: ask the server's time "
+                                                "again"));
+    if (ctx.store.LogonSeen(seq, clientKey))
+        return ProcReply::Status(ServerStatus::LogonRefused,
+                                 QStringLiteral("This logon was already used"));
 
     const auto account = ctx.store.CheckUser(user, password);
     if (!account)

@@ -6,12 +6,16 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 constexpr int CouponBetCode = 35000;
 constexpr int MaxLegs = 10;
+// A coupon holds at most ten picks per event and counts its lines in 32 bits.
+constexpr int MaxPicksPerLeg = 10;
+constexpr qint64 MaxLinesPerSize = 0xFFFFFFFFLL;
 
 enum Refusal { InvalidSelection = 1, StakeOutsideLimits = 2, Malformed = 3 };
 
@@ -157,6 +161,10 @@ Placement Check(BettingStore &store, const ProcContext &ctx, const QString &text
                            QStringLiteral("Selection %1 is numbered %2").arg(i).arg(legText)};
 
         const QStringList ids = need(QStringLiteral("OBJID_%1").arg(i)).split(QLatin1Char(';'));
+        if (ids.size() > MaxPicksPerLeg)
+            throw Refused {
+                Malformed,
+                QStringLiteral("Selection %1 has more than %2 picks").arg(i).arg(MaxPicksPerLeg)};
         QSet<int> seen;
         int eventId = 0;
         QString eventKey;
@@ -233,12 +241,18 @@ Placement Check(BettingStore &store, const ProcContext &ctx, const QString &text
         selectionCounts.append(seen.size());
     }
 
-    // lines of each size: every choice of that many legs, times their selections
+    // lines of each size: every choice of that many legs, times their selections; the
+    // sums are checked, so a count past what a coupon can hold is refused, never wrapped
     QList<qint64> lines(legCount + 1, 0);
     lines[0] = 1;
     for (qint64 c : selectionCounts)
-        for (int k = legCount; k >= 1; --k)
-            lines[k] += lines[k - 1] * c;
+        for (int k = legCount; k >= 1; --k) {
+            qint64 product = 0;
+            if (__builtin_mul_overflow(lines[k - 1], c, &product)
+                || __builtin_add_overflow(lines[k], product, &lines[k]))
+                lines[k] = MaxLinesPerSize + 1;
+            lines[k] = std::min(lines[k], MaxLinesPerSize + 1);
+        }
 
     p.stakeText = need(QStringLiteral("MM"));
     QSet<int> sizes;
@@ -254,8 +268,16 @@ Placement Check(BettingStore &store, const ProcContext &ctx, const QString &text
         if (!readable || size < 1 || size > legCount || sizes.contains(size))
             throw Refused {Malformed, QStringLiteral("The stake \"%1\" cannot be read").arg(entry)};
         sizes.insert(size);
+        if (lines[size] > MaxLinesPerSize)
+            throw Refused {
+                Malformed,
+                QStringLiteral("The bet has more lines of %1 than a coupon can hold").arg(size)};
+        qint64 lineCents = 0;
+        if (__builtin_mul_overflow(cents, lines[size], &lineCents)
+            || __builtin_add_overflow(p.totalCents, lineCents, &p.totalCents))
+            throw Refused {StakeOutsideLimits,
+                           QStringLiteral("The stake \"%1\" is beyond any limit").arg(entry)};
         p.stakes.append({size, cents, lines[size]});
-        p.totalCents += cents * lines[size];
     }
     if (p.stakes.isEmpty())
         throw Refused {StakeOutsideLimits, QStringLiteral("The bet has no stake")};

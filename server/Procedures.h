@@ -3,6 +3,7 @@
 #include "ServerStore.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -46,15 +47,33 @@ struct ProcReply
     QByteArray rawBody;
     QByteArray contentType = "text/plain; charset=utf-8";
 
+    // A value never carries CR or LF: a request's text echoed back must not add lines
+    // of its own to the reply.
     void Add(const QString &name, const QString &value)
     {
-        lines.append(name + QLatin1Char('=') + value);
+        QString line = name + QLatin1Char('=') + value;
+        line.remove(QLatin1Char('\r'));
+        line.remove(QLatin1Char('\n'));
+        lines.append(line);
     }
     void Add(const QString &name, qint64 value) { Add(name, QString::number(value)); }
     // The value of the first line called name (exact case), empty when none.
     QString Value(const QString &name) const;
     static ProcReply Status(int status, const QString &description = QString());
     static ProcReply Raw(const QByteArray &body, const QByteArray &contentType);
+};
+
+// The server times handed out by KPXGETTIME: a logon must carry one of the last five
+// minutes as its SEQ.
+class LogonClock
+{
+public:
+    static constexpr qint64 ValidMs = 5 * 60 * 1000;
+    void Issued(const QString &serverTime, qint64 nowMs);
+    bool WasIssued(const QString &serverTime, qint64 nowMs) const;
+
+private:
+    QHash<QString, qint64> m_issued; // time text -> when it was last handed out
 };
 
 struct ProcContext
@@ -66,6 +85,7 @@ struct ProcContext
     // The caller's session: found and its token accepted before a sequenced procedure
     // runs; set by the logon for the session it opened.
     std::optional<ServerStore::Session> session;
+    LogonClock *clock = nullptr; // the server's, for KPXGETTIME and the logon
 };
 
 using ProcHandler = ProcReply (*)(ProcContext &);
@@ -142,6 +162,15 @@ ProcReply ProcPayoutParams(ProcContext &ctx);
 ProcReply ProcRequestPayout(ProcContext &ctx);
 ProcReply ProcEffectPayout(ProcContext &ctx);
 ProcReply ProcAcPayoutPage(ProcContext &ctx);
+
+// The user name of a deciphered logon text; empty when it is not one.
+QString LogonUserName(const QByteArray &plain);
+// After this many wrong passwords in a row a user's logons wait, twice as long after
+// each further one, up to the longest wait.
+inline constexpr int FreeWrongPasswords = 5;
+inline constexpr qint64 FirstLogonWaitMs = 1000;
+inline constexpr qint64 LongestLogonWaitMs = 60000;
+qint64 LogonWaitMs(int wrongPasswords, qint64 lastWrongMs, qint64 nowMs);
 
 // Session sequence helpers shared by the dispatcher and the logon.
 namespace Sessions {

@@ -2,6 +2,7 @@
 
 #include "BetWizard.h"
 #include "BettingStore.h"
+#include "SqlStatements.h"
 
 #include "config/DefaultTexts.h"
 #include "platform/Exceptions.h"
@@ -9,11 +10,15 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
+#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 #include <atomic>
+#include <fcntl.h>
+#include <unistd.h>
 
 static void InitServerTextsResource()
 {
@@ -28,13 +33,14 @@ std::atomic<int> connectionCounter {0};
 
 QSqlQuery Run(const QSqlDatabase &db, const QString &sql, const QVariantList &args = {})
 {
+    return SqlStatements::Run(db, sql, args);
+}
+
+// Statements that run once (schema, pragmas) are not kept.
+QSqlQuery RunOnce(const QSqlDatabase &db, const QString &sql)
+{
     QSqlQuery q(db);
-    if (!q.prepare(sql))
-        throw Exception(
-            QStringLiteral("Database error in \"%1\": %2").arg(sql, q.lastError().text()));
-    for (const QVariant &a : args)
-        q.addBindValue(a);
-    if (!q.exec())
+    if (!q.exec(sql))
         throw Exception(
             QStringLiteral("Database error in \"%1\": %2").arg(sql, q.lastError().text()));
     return q;
@@ -45,19 +51,66 @@ QString Now()
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 }
 
-QString HashPassword(const QString &salt, const QString &password)
+// Passwords are kept as "pbkdf2-sha256$ITERATIONS$" + PBKDF2-HMAC-SHA256 of the password
+// with the user's own random salt; the cost is stored with each hash, so it can be raised
+// and older hashes are replaced at their next good logon. A hash without the prefix is
+// the first server's salted SHA-256, still accepted once.
+const QString Pbkdf2Prefix = QStringLiteral("pbkdf2-sha256$");
+
+QString LegacyHash(const QString &salt, const QString &password)
 {
     return QString::fromLatin1(
         QCryptographicHash::hash((salt + password).toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-void InsertUser(const QSqlDatabase &db, const QString &name, const QString &password, int region)
+QString Pbkdf2Hash(const QString &salt, const QString &password, int iterations)
 {
-    const QString salt = QString::number(QRandomGenerator::system()->generate64(), 16);
+    const QByteArray key
+        = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(),
+                                             QByteArray::fromHex(salt.toLatin1()), iterations, 32);
+    return Pbkdf2Prefix + QString::number(iterations) + QLatin1Char('$')
+        + QString::fromLatin1(key.toHex());
+}
+
+bool PasswordMatches(const QString &salt, const QString &stored, const QString &password)
+{
+    QString computed;
+    if (stored.startsWith(Pbkdf2Prefix)) {
+        bool ok = false;
+        const int iterations = stored.section(QLatin1Char('$'), 1, 1).toInt(&ok);
+        if (!ok || iterations < 1)
+            return false;
+        computed = Pbkdf2Hash(salt, password, iterations);
+    } else {
+        computed = LegacyHash(salt, password);
+    }
+    // compared in full whatever differs first
+    const QByteArray a = computed.toLatin1(), b = stored.toLatin1();
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+QString NewSalt()
+{
+    QByteArray salt(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), 4);
+    return QString::fromLatin1(salt.toHex());
+}
+
+int seedIterations = ServerStore::DefaultPasswordIterations;
+
+void InsertUser(const QSqlDatabase &db, const QString &name, const QString &password, int region,
+                int iterations)
+{
+    const QString salt = NewSalt();
     Run(db,
         QStringLiteral("INSERT INTO users(name, salt, password_hash, region_id, enabled) "
                        "VALUES(?, ?, ?, ?, 1)"),
-        {name, salt, HashPassword(salt, password), region});
+        {name, salt, Pbkdf2Hash(salt, password, iterations), region});
 }
 
 void SeedMeta(const QSqlDatabase &db)
@@ -74,8 +127,8 @@ void SeedMeta(const QSqlDatabase &db)
 
 void SeedUsers(const QSqlDatabase &db)
 {
-    InsertUser(db, QStringLiteral("demo"), QStringLiteral("demo"), 1);
-    InsertUser(db, QStringLiteral("cashier"), QStringLiteral("1234"), 1);
+    InsertUser(db, QStringLiteral("demo"), QStringLiteral("demo"), 1, seedIterations);
+    InsertUser(db, QStringLiteral("cashier"), QStringLiteral("1234"), 1, seedIterations);
 }
 
 void SeedRegions(const QSqlDatabase &db)
@@ -146,6 +199,7 @@ struct TableDef
     const char *name;
     const char *create;
     void (*seed)(const QSqlDatabase &);
+    bool demoSeed = false; // the rows are demo data: seeded only into a demo database
 };
 
 // One entry per table; later procedures add their tables here.
@@ -154,8 +208,9 @@ const TableDef Tables[] = {
     {"users",
      "CREATE TABLE users(user_id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE, "
      "salt TEXT NOT NULL, password_hash TEXT NOT NULL, region_id INTEGER NOT NULL DEFAULT 1, "
-     "enabled INTEGER NOT NULL DEFAULT 1)",
-     SeedUsers},
+     "enabled INTEGER NOT NULL DEFAULT 1, failed_logons INTEGER NOT NULL DEFAULT 0, "
+     "last_failed_at INTEGER NOT NULL DEFAULT 0)",
+     SeedUsers, true},
     {"sessions",
      "CREATE TABLE sessions(session_no INTEGER PRIMARY KEY AUTOINCREMENT, "
      "user_id INTEGER NOT NULL REFERENCES users(user_id), client_key TEXT NOT NULL, "
@@ -182,10 +237,12 @@ const TableDef Tables[] = {
      "CREATE TABLE tel_codes(ord INTEGER PRIMARY KEY, name TEXT NOT NULL, telcode TEXT NOT NULL, "
      "eu INTEGER NOT NULL DEFAULT 0)",
      SeedTelCodes},
+    // metadata only: never a query, a body, a key, a token or a password
     {"requests",
      "CREATE TABLE requests(id INTEGER PRIMARY KEY AUTOINCREMENT, at TEXT NOT NULL, "
-     "proc_key TEXT NOT NULL, method TEXT NOT NULL, session_no INTEGER, query TEXT, body TEXT, "
-     "status TEXT, duration_ms INTEGER)",
+     "proc_key TEXT NOT NULL, method TEXT NOT NULL, session_no INTEGER, status TEXT, "
+     "bytes_in INTEGER NOT NULL DEFAULT 0, bytes_out INTEGER NOT NULL DEFAULT 0, "
+     "duration_ms INTEGER)",
      nullptr},
     // the betting catalogue; the demo catalogue is made once its last table exists
     {"leagues",
@@ -206,7 +263,7 @@ const TableDef Tables[] = {
      "CREATE TABLE outcomes(market INTEGER NOT NULL, event_id INTEGER NOT NULL, "
      "ord INTEGER NOT NULL, outcome_id INTEGER NOT NULL, fixture_id INTEGER, name TEXT NOT NULL, "
      "num INTEGER NOT NULL, den INTEGER NOT NULL, PRIMARY KEY(market, event_id, ord))",
-     SeedBettingCatalogue},
+     SeedBettingCatalogue, true},
     {"bets",
      "CREATE TABLE bets(bet_id INTEGER PRIMARY KEY AUTOINCREMENT, receipt TEXT NOT NULL UNIQUE, "
      "session_no INTEGER NOT NULL, placed_at TEXT NOT NULL, total_cents INTEGER NOT NULL, "
@@ -295,9 +352,17 @@ bool ParseTextLine(const QString &line, int &number, QString &text)
     return ParseTextTableLine(line, number, text);
 }
 
-ServerStore::ServerStore(const QString &path)
-    : m_connection(QStringLiteral("stakora-server-%1").arg(++connectionCounter))
+ServerStore::ServerStore(const QString &path, const Options &options)
+    : m_connection(QStringLiteral("stakora-server-%1").arg(++connectionCounter)), m_options(options)
 {
+    // a new file is made owner-only before SQLite opens it; its journal and WAL files take
+    // the same permissions
+    if (!path.isEmpty() && path != QLatin1String(":memory:") && !QFile::exists(path)) {
+        const int fd
+            = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd >= 0)
+            ::close(fd);
+    }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(path);
     if (!db.open()) {
@@ -306,9 +371,23 @@ ServerStore::ServerStore(const QString &path)
     }
     try {
         // a file that is not a database fails here rather than on the first request
-        Run(db, QStringLiteral("PRAGMA foreign_keys = ON"));
-        Run(db, QStringLiteral("PRAGMA synchronous = FULL"));
-        Run(db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        RunOnce(db, QStringLiteral("PRAGMA foreign_keys = ON"));
+        switch (options.storage) {
+        case Storage::RollbackFull:
+            RunOnce(db, QStringLiteral("PRAGMA journal_mode = DELETE"));
+            RunOnce(db, QStringLiteral("PRAGMA synchronous = FULL"));
+            break;
+        case Storage::WalFull:
+            RunOnce(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+            // an acknowledged bet must survive a power cut: NORMAL may lose the last commits
+            RunOnce(db, QStringLiteral("PRAGMA synchronous = FULL"));
+            break;
+        case Storage::WalNormal:
+            RunOnce(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+            RunOnce(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
+            break;
+        }
+        RunOnce(db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
         CreateSchema();
         m_open = true;
     } catch (const Exception &e) {
@@ -319,6 +398,7 @@ ServerStore::ServerStore(const QString &path)
 
 ServerStore::~ServerStore()
 {
+    SqlStatements::Drop(m_connection);
     {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
         if (db.isOpen())
@@ -335,15 +415,38 @@ QSqlDatabase ServerStore::Database() const
 void ServerStore::CreateSchema()
 {
     QSqlDatabase db = Database();
-    const QStringList existing = db.tables();
+    QStringList existing = db.tables();
     StoreTransaction t(*this);
+    // a request log of an older file held queries and bodies: it goes, metadata only stays
+    if (existing.contains(QLatin1String("requests"))) {
+        const QSqlRecord columns = db.record(QStringLiteral("requests"));
+        if (columns.contains(QStringLiteral("body")) || columns.contains(QStringLiteral("query"))) {
+            RunOnce(db, QStringLiteral("DROP TABLE requests"));
+            existing.removeAll(QStringLiteral("requests"));
+        }
+    }
+    if (existing.contains(QLatin1String("users"))
+        && !db.record(QStringLiteral("users")).contains(QStringLiteral("failed_logons"))) {
+        RunOnce(db,
+                QStringLiteral("ALTER TABLE users ADD COLUMN failed_logons INTEGER NOT NULL "
+                               "DEFAULT 0"));
+        RunOnce(db,
+                QStringLiteral("ALTER TABLE users ADD COLUMN last_failed_at INTEGER NOT NULL "
+                               "DEFAULT 0"));
+    }
+    seedIterations = m_options.passwordIterations;
     for (const TableDef &def : Tables) {
         if (existing.contains(QLatin1String(def.name)))
             continue;
-        Run(db, QString::fromUtf8(def.create));
-        if (def.seed)
+        RunOnce(db, QString::fromUtf8(def.create));
+        if (def.seed && (!def.demoSeed || m_options.demo))
             def.seed(db);
     }
+    for (const char *index :
+         {"CREATE INDEX IF NOT EXISTS outcomes_by_id ON outcomes(outcome_id)",
+          "CREATE INDEX IF NOT EXISTS fixtures_by_league ON fixtures(league_id, kickoff)",
+          "CREATE INDEX IF NOT EXISTS requests_by_time ON requests(at)"})
+        RunOnce(db, QString::fromLatin1(index));
     t.Commit();
 }
 
@@ -371,6 +474,7 @@ bool ServerStore::Commit()
     if (--m_depth > 0)
         return true;
     QSqlDatabase db = Database();
+    SqlStatements::Reset(m_connection);
     if (!db.commit()) {
         const QString error = db.lastError().text();
         db.rollback();
@@ -385,6 +489,7 @@ void ServerStore::Rollback()
         return;
     // an inner failure undoes the whole outer transaction
     m_depth = 0;
+    SqlStatements::Reset(m_connection);
     Database().rollback();
 }
 
@@ -420,7 +525,7 @@ void ServerStore::SetMeta(const QString &name, const QString &value)
 }
 
 std::optional<ServerStore::User> ServerStore::CheckUser(const QString &name,
-                                                        const QString &password) const
+                                                        const QString &password)
 {
     QSqlQuery q
         = Run(Database(),
@@ -429,16 +534,58 @@ std::optional<ServerStore::User> ServerStore::CheckUser(const QString &name,
               {name});
     if (!q.next())
         return std::nullopt;
-    if (HashPassword(q.value(2).toString(), password) != q.value(3).toString())
+    const User user {q.value(0).toInt(), q.value(1).toString(), q.value(4).toInt()};
+    const QString salt = q.value(2).toString();
+    const QString stored = q.value(3).toString();
+    q.finish();
+    StoreTransaction t(*this);
+    if (!PasswordMatches(salt, stored, password)) {
+        Run(Database(),
+            QStringLiteral("UPDATE users SET failed_logons = failed_logons + 1, last_failed_at = ? "
+                           "WHERE user_id = ?"),
+            {QDateTime::currentMSecsSinceEpoch(), user.id});
+        t.Commit();
         return std::nullopt;
-    return User {q.value(0).toInt(), q.value(1).toString(), q.value(4).toInt()};
+    }
+    const QString wanted
+        = Pbkdf2Prefix + QString::number(m_options.passwordIterations) + QLatin1Char('$');
+    if (!stored.startsWith(wanted)) {
+        const QString newSalt = NewSalt();
+        Run(Database(),
+            QStringLiteral("UPDATE users SET salt = ?, password_hash = ? WHERE user_id = ?"),
+            {newSalt, Pbkdf2Hash(newSalt, password, m_options.passwordIterations), user.id});
+    }
+    Run(Database(),
+        QStringLiteral(
+            "UPDATE users SET failed_logons = 0 WHERE user_id = ? AND failed_logons <> 0"),
+        {user.id});
+    t.Commit();
+    return user;
+}
+
+QPair<int, qint64> ServerStore::FailedLogons(const QString &name) const
+{
+    QSqlQuery q = Run(
+        Database(),
+        QStringLiteral("SELECT failed_logons, last_failed_at FROM users WHERE name = ?"), {name});
+    if (!q.next())
+        return {0, 0};
+    return {q.value(0).toInt(), q.value(1).toLongLong()};
 }
 
 void ServerStore::AddUser(const QString &name, const QString &password, int regionId)
 {
     StoreTransaction t(*this);
-    InsertUser(Database(), name, password, regionId);
+    InsertUser(Database(), name, password, regionId, m_options.passwordIterations);
     t.Commit();
+}
+
+bool ServerStore::LogonSeen(const QString &seq, const QString &clientKey) const
+{
+    QSqlQuery q
+        = Run(Database(), QStringLiteral("SELECT 1 FROM sessions WHERE seq = ? AND client_key = ?"),
+              {seq, clientKey});
+    return q.next();
 }
 
 int ServerStore::OpenSession(int userId, const QString &clientKey, const QString &serverKey,
@@ -600,16 +747,29 @@ QList<ServerStore::TelCode> ServerStore::TelCodes() const
     return result;
 }
 
-void ServerStore::LogRequest(const QString &procKey, const QString &method, int sessionNumber,
-                             const QString &query, const QString &body, const QString &status,
-                             qint64 durationMs)
+void ServerStore::LogRequests(const QList<RequestLogRow> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    StoreTransaction t(*this);
+    for (const RequestLogRow &r : rows)
+        Run(Database(),
+            QStringLiteral("INSERT INTO requests(at, proc_key, method, session_no, status, "
+                           "bytes_in, bytes_out, duration_ms) VALUES(?, ?, ?, ?, ?, ?, ?, ?)"),
+            {r.at.toUTC().toString(Qt::ISODateWithMs), r.procKey, r.method,
+             r.sessionNumber > 0 ? QVariant(r.sessionNumber) : QVariant(), r.status, r.bytesIn,
+             r.bytesOut, r.durationMs});
+    t.Commit();
+}
+
+int ServerStore::PruneRequests(int retentionDays)
 {
     StoreTransaction t(*this);
-    Run(Database(),
-        QStringLiteral(
-            "INSERT INTO requests(at, proc_key, method, session_no, query, body, status, "
-            "duration_ms) VALUES(?, ?, ?, ?, ?, ?, ?, ?)"),
-        {Now(), procKey, method, sessionNumber > 0 ? QVariant(sessionNumber) : QVariant(), query,
-         body, status, durationMs});
+    const QString cutoff = QDateTime::currentDateTimeUtc()
+                               .addDays(-qMax(0, retentionDays))
+                               .toString(Qt::ISODateWithMs);
+    QSqlQuery q = Run(Database(), QStringLiteral("DELETE FROM requests WHERE at < ?"), {cutoff});
+    const int removed = q.numRowsAffected();
     t.Commit();
+    return removed;
 }

@@ -1,10 +1,29 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QPair>
 #include <QSqlDatabase>
 #include <QString>
 #include <optional>
+
+// How the server's file is kept on disk. WalFull is the server's: every acknowledged
+// commit is on disk before the reply leaves. The others are for comparison in the
+// benchmark.
+enum class ServerStoreStorage {
+    RollbackFull, // rollback journal, synchronous=FULL (the server's first settings)
+    WalFull, // write-ahead log, synchronous=FULL
+    WalNormal, // write-ahead log, synchronous=NORMAL (may lose the last commits on a power cut)
+};
+
+struct ServerStoreOptions
+{
+    // PBKDF2-HMAC-SHA256 rounds of a stored password (server/README.md: the cost).
+    static constexpr int DefaultPasswordIterations = 100000;
+    ServerStoreStorage storage = ServerStoreStorage::WalFull;
+    bool demo = false; // a new file gets the demo users and catalogue
+    int passwordIterations = DefaultPasswordIterations;
+};
 
 // The server's SQLite store. Every write runs inside a transaction (StoreTransaction), so
 // what a reply acknowledged is on disk and survives a restart.
@@ -44,9 +63,25 @@ public:
         bool eu = false;
     };
 
-    // Opens (and creates with demo data when new) the database file. Failure leaves the
+    using Storage = ServerStoreStorage;
+    using Options = ServerStoreOptions;
+    static constexpr int DefaultPasswordIterations = ServerStoreOptions::DefaultPasswordIterations;
+
+    struct RequestLogRow
+    {
+        QDateTime at;
+        QString procKey;
+        QString method;
+        int sessionNumber = 0;
+        QString status;
+        qint64 bytesIn = 0;
+        qint64 bytesOut = 0;
+        qint64 durationMs = 0;
+    };
+
+    // Opens (and creates, owner-only, when new) the database file. Failure leaves the
     // store closed: IsOpen() is false and ErrorString() says why.
-    explicit ServerStore(const QString &path);
+    explicit ServerStore(const QString &path, const Options &options = Options());
     ~ServerStore();
     ServerStore(const ServerStore &) = delete;
     ServerStore &operator=(const ServerStore &) = delete;
@@ -64,8 +99,14 @@ public:
     QString Meta(const QString &name) const;
     void SetMeta(const QString &name, const QString &value);
 
-    std::optional<User> CheckUser(const QString &name, const QString &password) const;
+    // The enabled user with this password. A wrong password counts against the user (see
+    // FailedLogons); a right one clears the count and renews a hash of a lower cost.
+    std::optional<User> CheckUser(const QString &name, const QString &password);
+    // Wrong passwords in a row of a user and when the last came (ms since the epoch).
+    QPair<int, qint64> FailedLogons(const QString &name) const;
     void AddUser(const QString &name, const QString &password, int regionId);
+    // A session was opened by a logon with this SEQ and client key (a replayed logon).
+    bool LogonSeen(const QString &seq, const QString &clientKey) const;
 
     int OpenSession(int userId, const QString &clientKey, const QString &serverKey,
                     const QString &seq);
@@ -92,15 +133,18 @@ public:
 
     QList<TelCode> TelCodes() const;
 
-    void LogRequest(const QString &procKey, const QString &method, int sessionNumber,
-                    const QString &query, const QString &body, const QString &status,
-                    qint64 durationMs);
+    // The request log: metadata only. Rows older than retentionDays are removed by
+    // PruneRequests, which returns how many went.
+    void LogRequests(const QList<RequestLogRow> &rows);
+    int PruneRequests(int retentionDays);
+    const Options &StoreOptions() const { return m_options; }
 
 private:
     void CreateSchema();
     void Raise(const QString &what, const QString &error) const;
 
     QString m_connection;
+    Options m_options;
     bool m_open = false;
     QString m_error;
     int m_depth = 0;

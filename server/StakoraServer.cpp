@@ -5,11 +5,14 @@
 #include "ReplyCoding.h"
 #include "config/ProcedureKeys.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QPointer>
 #include <QSaveFile>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
@@ -31,6 +34,8 @@ QByteArray ReasonPhrase(int status)
         return "Unauthorized";
     case 403:
         return "Forbidden";
+    case 413:
+        return "Content Too Large";
     case 404:
         return "Not Found";
     case 500:
@@ -42,25 +47,6 @@ QByteArray ReasonPhrase(int status)
     default:
         return "Status";
     }
-}
-
-// The request as it goes into the requests table: never a password.
-QString MaskedBody(const ProcRequest &r)
-{
-    if (r.enciphered && !r.decipherError.isEmpty())
-        return QStringLiteral("(%1 enciphered bytes, not deciphered)").arg(r.body.size());
-    QString text = QString::fromUtf8(r.plain);
-    const int p = text.indexOf(QLatin1String("password="));
-    if (p >= 0) {
-        const int from = p + 9;
-        int to = text.lastIndexOf(QLatin1String("&SEQ="));
-        if (to < from)
-            to = text.indexOf(QLatin1Char('&'), from);
-        if (to < 0)
-            to = text.size();
-        text.replace(from, to - from, QStringLiteral("***"));
-    }
-    return text;
 }
 
 // A refusal of the dispatcher, worded in ERRMSG as well: the money procedures show
@@ -94,13 +80,82 @@ bool ParseFaultKind(const QString &text, ServerFault::Kind &kind)
 
 } // namespace
 
-StakoraServer::StakoraServer(const QString &dbPath, QObject *parent)
-    : QAbstractHttpServer(parent), m_store(std::make_unique<ServerStore>(dbPath))
+StakoraServer::StakoraServer(const QString &dbPath, const Options &options, QObject *parent)
+    : QAbstractHttpServer(parent), m_options(options),
+      m_store(std::make_unique<ServerStore>(dbPath, options.store))
 {
     m_encipher.insert(QString::fromLatin1(ProcKey::KPXLOGIN), EncipherMode {true, false});
+    // log rows are written together once a second, so a request that only reads does
+    // not wait for a disk sync of its log row
+    m_logTimer.setInterval(1000);
+    connect(&m_logTimer, &QTimer::timeout, this, &StakoraServer::FlushRequestLog);
+    m_logTimer.start();
+    auto prune = [this] {
+        try {
+            if (m_store->IsOpen())
+                m_store->PruneRequests(m_options.logRetentionDays);
+        } catch (const std::exception &e) {
+            qCWarning(lcServer, "cannot prune the request log: %s", e.what());
+        }
+    };
+    prune();
+    m_pruneTimer.setInterval(3600 * 1000);
+    connect(&m_pruneTimer, &QTimer::timeout, this, prune);
+    m_pruneTimer.start();
 }
 
-StakoraServer::~StakoraServer() = default;
+StakoraServer::~StakoraServer()
+{
+    FlushRequestLog();
+}
+
+void StakoraServer::FlushRequestLog()
+{
+    if (m_log.isEmpty() || !m_store->IsOpen())
+        return;
+    try {
+        m_store->LogRequests(m_log);
+    } catch (const std::exception &e) {
+        qCWarning(lcServer, "cannot record %lld requests: %s", static_cast<long long>(m_log.size()),
+                  e.what());
+    }
+    m_log.clear();
+}
+
+bool StakoraServer::SetTls(const QString &certificateFile, const QString &keyFile, QString &error)
+{
+    QFile certFile(certificateFile);
+    if (!certFile.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("cannot read the certificate '%1'").arg(certificateFile);
+        return false;
+    }
+    const QList<QSslCertificate> chain = QSslCertificate::fromData(certFile.readAll(), QSsl::Pem);
+    if (chain.isEmpty()) {
+        error = QStringLiteral("no PEM certificate in '%1'").arg(certificateFile);
+        return false;
+    }
+    QFile keyIn(keyFile);
+    if (!keyIn.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("cannot read the key '%1'").arg(keyFile);
+        return false;
+    }
+    const QByteArray keyData = keyIn.readAll();
+    QSslKey key(keyData, QSsl::Rsa, QSsl::Pem);
+    if (key.isNull())
+        key = QSslKey(keyData, QSsl::Ec, QSsl::Pem);
+    if (key.isNull()) {
+        error = QStringLiteral("no PEM private key (RSA or EC, unencrypted) in '%1'").arg(keyFile);
+        return false;
+    }
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificateChain(chain);
+    config.setPrivateKey(key);
+    config.setPeerVerifyMode(QSslSocket::VerifyNone); // terminals show no certificate
+    config.setProtocol(QSsl::TlsV1_2OrLater);
+    m_tlsConfiguration = config;
+    m_tls = true;
+    return true;
+}
 
 bool StakoraServer::IsReady() const
 {
@@ -116,12 +171,27 @@ quint16 StakoraServer::Listen(const QHostAddress &address, quint16 port)
 {
     if (!IsReady())
         return 0;
-    m_port = listen(address, port);
-    if (m_port) {
-        m_address = address;
-        // the page addresses in the texts change with the port
-        m_store->NoteBaseAddress(BaseUrl());
+    // Qt's own listen() would read requests of any size for ever: the guard holds each
+    // connection until its request is whole and within bounds
+    auto *guard = new RequestGuard(m_options.limits, this);
+    if (m_tls)
+        guard->SetTls(m_tlsConfiguration);
+    connect(guard, &RequestGuard::Refused, this, [this](int status, qint64 bytes) {
+        qCInfo(lcServer, "request refused: status %d after %lld bytes", status,
+               static_cast<long long>(bytes));
+        m_log.append({QDateTime::currentDateTimeUtc(), QStringLiteral("-"), QStringLiteral("-"), 0,
+                      status ? QStringLiteral("http %1").arg(status) : QStringLiteral("timeout"),
+                      bytes, 0, 0});
+    });
+    if (!guard->listen(address, port)) {
+        delete guard;
+        return 0;
     }
+    bind(guard);
+    m_port = guard->serverPort();
+    m_address = address;
+    // the page addresses in the texts change with the port
+    m_store->NoteBaseAddress(BaseUrl());
     return m_port;
 }
 
@@ -136,7 +206,9 @@ QString StakoraServer::BaseUrl() const
         host = m_address.protocol() == QAbstractSocket::IPv6Protocol
             ? QLatin1Char('[') + m_address.toString() + QLatin1Char(']')
             : m_address.toString();
-    return QStringLiteral("http://%1:%2/").arg(host).arg(m_port);
+    return QStringLiteral("%1://%2:%3/")
+        .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"), host)
+        .arg(m_port);
 }
 
 QString StakoraServer::UrlcfgText() const
@@ -257,7 +329,7 @@ ProcReply StakoraServer::Dispatch(const ProcRequest &r, int &sessionNumber)
         reply.Add(QStringLiteral("ERRMSG"), text);
         return reply;
     }
-    ProcContext ctx {*m_store, r, BaseUrl(), m_newestVersion, std::nullopt};
+    ProcContext ctx {*m_store, r, BaseUrl(), m_newestVersion, std::nullopt, &m_clock};
     try {
         // the token, the handler's writes and the next token commit together or not at all
         StoreTransaction t(*m_store);
@@ -345,15 +417,58 @@ void StakoraServer::Send(QTcpSocket *socket, const Response &response)
 }
 
 void StakoraServer::Record(const ProcRequest &r, int sessionNumber, const QString &status,
-                           qint64 ms)
+                           qint64 ms, qint64 bytesOut)
 {
-    qCInfo(lcServer, "%s %s status %s %lld ms", r.post ? "POST" : "GET", qPrintable(r.key),
-           qPrintable(status), static_cast<long long>(ms));
+    qCInfo(lcServer, "%s %s status %s %lld bytes in %lld ms", r.post ? "POST" : "GET",
+           qPrintable(r.key), qPrintable(status), static_cast<long long>(r.body.size()),
+           static_cast<long long>(ms));
+    m_log.append({QDateTime::currentDateTimeUtc(), r.key, QLatin1String(r.post ? "POST" : "GET"),
+                  sessionNumber, status, r.body.size(), bytesOut, ms});
+    if (m_log.size() >= 1000)
+        FlushRequestLog();
+}
+
+qint64 StakoraServer::LogonHold(const ProcRequest &r, QString &user) const
+{
+    if (r.key != QLatin1String(ProcKey::KPXLOGIN) || !r.decipherError.isEmpty())
+        return 0;
+    user = LogonUserName(r.plain);
+    if (user.isEmpty())
+        return 0;
     try {
-        m_store->LogRequest(r.key, QLatin1String(r.post ? "POST" : "GET"), sessionNumber,
-                            r.query.toString(QUrl::FullyDecoded), MaskedBody(r), status, ms);
-    } catch (const std::exception &e) {
-        qCWarning(lcServer, "cannot record the request: %s", e.what());
+        const auto failures = m_store->FailedLogons(user);
+        return LogonWaitMs(failures.first, failures.second, QDateTime::currentMSecsSinceEpoch());
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
+ProcReply StakoraServer::Serve(ProcRequest r, QByteArray *encoded)
+{
+    DecipherRequest(r);
+    int sessionNumber = 0;
+    ProcReply reply = Dispatch(r, sessionNumber);
+    if (encoded)
+        *encoded = Encode(r, reply, ServerFault()).body;
+    return reply;
+}
+
+void StakoraServer::Answer(const ProcRequest &r, QTcpSocket *socket, const ServerFault &fault,
+                           const QElapsedTimer &timer)
+{
+    int sessionNumber = 0;
+    const ProcReply reply = Dispatch(r, sessionNumber);
+    const Response out = Encode(r, reply, fault);
+    Record(r, sessionNumber,
+           reply.raw ? QStringLiteral("page") : reply.Value(QStringLiteral("STATUS")),
+           timer.elapsed(), out.body.size());
+    if (fault.kind == ServerFault::Delay && fault.delayMs > 0) {
+        QTimer::singleShot(fault.delayMs, this, [socket = QPointer<QTcpSocket>(socket), out] {
+            if (socket && socket->state() == QAbstractSocket::ConnectedState)
+                Send(socket, out);
+        });
+    } else {
+        Send(socket, out);
     }
 }
 
@@ -363,6 +478,8 @@ bool StakoraServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
     timer.start();
     const QString path = request.url().path();
     if (path.startsWith(QLatin1String("/__admin/"))) {
+        if (!m_options.admin)
+            return false; // not a page of this server
         HandleAdmin(request, socket);
         return true;
     }
@@ -382,7 +499,7 @@ bool StakoraServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
     switch (fault.kind) {
     case ServerFault::Drop:
         socket->abort();
-        Record(r, 0, QStringLiteral("dropped"), timer.elapsed());
+        Record(r, 0, QStringLiteral("dropped"), timer.elapsed(), 0);
         return true;
     case ServerFault::HttpError:
         out.status = fault.httpStatus;
@@ -398,24 +515,35 @@ bool StakoraServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
             qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"Stakora\"")));
         break;
     default: {
-        int sessionNumber = 0;
-        const ProcReply reply = Dispatch(r, sessionNumber);
-        out = Encode(r, reply, fault);
-        Record(r, sessionNumber,
-               reply.raw ? QStringLiteral("page") : reply.Value(QStringLiteral("STATUS")),
-               timer.elapsed());
-        if (fault.kind == ServerFault::Delay && fault.delayMs > 0) {
-            QTimer::singleShot(fault.delayMs, this, [socket = QPointer<QTcpSocket>(socket), out] {
-                if (socket && socket->state() == QAbstractSocket::ConnectedState)
-                    Send(socket, out);
-            });
-        } else {
-            Send(socket, out);
+        // after wrong passwords a user's logon waits before its password is checked; one
+        // at a time, so parallel guesses gain nothing
+        QString user;
+        const qint64 hold = LogonHold(r, user);
+        if (hold > 0) {
+            const QString key = user.toLower();
+            if (m_heldLogons.contains(key)) {
+                ProcReply refused = ProcReply::Status(
+                    ServerStatus::LogonRefused,
+                    QStringLiteral("Too many wrong passwords: a logon of this user is waiting"));
+                out = Encode(r, refused, fault);
+                Record(r, 0, QStringLiteral("1"), timer.elapsed(), out.body.size());
+                Send(socket, out);
+                return true;
+            }
+            m_heldLogons.insert(key);
+            QTimer::singleShot(hold, this,
+                               [this, r, key, fault, timer, socket = QPointer<QTcpSocket>(socket)] {
+                                   m_heldLogons.remove(key);
+                                   if (socket && socket->state() == QAbstractSocket::ConnectedState)
+                                       Answer(r, socket, fault, timer);
+                               });
+            return true;
         }
+        Answer(r, socket, fault, timer);
         return true;
     }
     }
-    Record(r, 0, QStringLiteral("http %1").arg(out.status), timer.elapsed());
+    Record(r, 0, QStringLiteral("http %1").arg(out.status), timer.elapsed(), out.body.size());
     Send(socket, out);
     return true;
 }

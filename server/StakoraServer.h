@@ -1,15 +1,20 @@
 #pragma once
 
 #include "Procedures.h"
+#include "RequestGuard.h"
 #include "ServerStore.h"
 #include "cipher/WebSafeProcs.h"
 
 #include <QAbstractHttpServer>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QSqlDatabase>
+#include <QSslConfiguration>
 #include <QStringList>
+#include <QTimer>
 #include <memory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcServer)
@@ -58,18 +63,44 @@ class StakoraServer : public QAbstractHttpServer
     Q_OBJECT
 
 public:
-    explicit StakoraServer(const QString &dbPath, QObject *parent = nullptr);
+    struct Options
+    {
+        ServerStore::Options store; // storage mode, demo data in a new file
+        bool admin = false; // the /__admin/ switches answer (loopback only)
+        int logRetentionDays = 30; // request log rows older than this are removed
+        RequestGuard::Limits limits;
+    };
+    // What the tests and benchmarks start: demo data, the admin switches, and passwords
+    // hashed at a low cost so that each test's server starts at once.
+    static Options TestOptions()
+    {
+        Options o;
+        o.store.demo = true;
+        o.store.passwordIterations = 1000;
+        o.admin = true;
+        return o;
+    }
+
+    StakoraServer(const QString &dbPath, const Options &options, QObject *parent = nullptr);
     ~StakoraServer() override;
 
     // False when the database could not be opened; ErrorString() says why.
     bool IsReady() const;
     QString ErrorString() const;
 
+    // Serve https with this certificate (chain) and private key, both PEM files; call
+    // before Listen. False with the reason in error when either cannot be read.
+    bool SetTls(const QString &certificateFile, const QString &keyFile, QString &error);
     // 0 picks a free port. Returns the port, 0 on failure.
     quint16 Listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
     quint16 Port() const { return m_port; }
-    // "http://127.0.0.1:PORT/"
+    // "http://127.0.0.1:PORT/" ("https://..." with TLS)
     QString BaseUrl() const;
+    // Writes the request log rows not yet stored (they are stored once a second).
+    void FlushRequestLog();
+    // A request run through deciphering and the dispatcher without a connection (the fuzz
+    // target drives every procedure this way); its body bytes the reply would carry.
+    ProcReply Serve(ProcRequest request, QByteArray *encoded = nullptr);
 
     // URLCFG.TXT for a terminal that talks to this server.
     QString UrlcfgText() const;
@@ -124,9 +155,22 @@ private:
     Response Encode(const ProcRequest &request, const ProcReply &reply, const ServerFault &fault);
     void HandleAdmin(const QHttpServerRequest &request, QTcpSocket *socket);
     static void Send(QTcpSocket *socket, const Response &response);
-    void Record(const ProcRequest &request, int sessionNumber, const QString &status, qint64 ms);
+    void Record(const ProcRequest &request, int sessionNumber, const QString &status, qint64 ms,
+                qint64 bytesOut);
+    void Answer(const ProcRequest &request, QTcpSocket *socket, const ServerFault &fault,
+                const QElapsedTimer &timer);
+    // Milliseconds a logon of this user must still wait after wrong passwords.
+    qint64 LogonHold(const ProcRequest &request, QString &user) const;
 
+    Options m_options;
     std::unique_ptr<ServerStore> m_store;
+    LogonClock m_clock;
+    QSet<QString> m_heldLogons; // users with a logon waiting out its delay
+    QList<ServerStore::RequestLogRow> m_log;
+    QTimer m_logTimer;
+    QTimer m_pruneTimer;
+    bool m_tls = false;
+    QSslConfiguration m_tlsConfiguration;
     TWebSafeProcs m_procs;
     QHostAddress m_address;
     quint16 m_port = 0;

@@ -6,6 +6,69 @@
 #include <QHostAddress>
 #include <QSaveFile>
 #include <cstdio>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// One line from standard input; on a terminal the typing is not shown.
+bool ReadSecretLine(const char *prompt, std::string &line)
+{
+    const bool tty = isatty(STDIN_FILENO);
+    termios saved {};
+    if (tty) {
+        std::fprintf(stderr, "%s", prompt);
+        std::fflush(stderr);
+        tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    const bool ok = bool(std::getline(std::cin, line));
+    if (tty) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fprintf(stderr, "\n");
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return ok;
+}
+
+int AddUser(const QString &dbPath, const QString &name, int region)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('&')) || name.contains(QLatin1Char('='))) {
+        std::fprintf(stderr, "stakora-server: a user name is not empty and holds no '&' or '='\n");
+        return 2;
+    }
+    std::string password, again;
+    if (!ReadSecretLine("Password: ", password) || password.empty()) {
+        std::fprintf(stderr, "stakora-server: no password given; no user added\n");
+        return 2;
+    }
+    if (isatty(STDIN_FILENO) && (!ReadSecretLine("Password again: ", again) || again != password)) {
+        std::fprintf(stderr, "stakora-server: the passwords differ; no user added\n");
+        return 2;
+    }
+    ServerStore store(dbPath, ServerStore::Options());
+    if (!store.IsOpen()) {
+        std::fprintf(stderr, "stakora-server: cannot open database '%s': %s\n", qPrintable(dbPath),
+                     qPrintable(store.ErrorString()));
+        return 3;
+    }
+    try {
+        store.AddUser(name, QString::fromStdString(password), region);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "stakora-server: user '%s' not added: %s\n", qPrintable(name),
+                     e.what());
+        return 3;
+    }
+    std::printf("user '%s' added\n", qPrintable(name));
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -19,22 +82,57 @@ int main(int argc, char **argv)
     const QCommandLineOption portOption(QStringLiteral("port"),
                                         QStringLiteral("TCP port (0 picks a free one)."),
                                         QStringLiteral("N"), QStringLiteral("0"));
-    const QCommandLineOption dbOption(
-        QStringLiteral("db"),
-        QStringLiteral("SQLite database file (created with demo data when new)."),
-        QStringLiteral("FILE"));
+    const QCommandLineOption dbOption(QStringLiteral("db"),
+                                      QStringLiteral("SQLite database file (created when new)."),
+                                      QStringLiteral("FILE"));
     const QCommandLineOption bindOption(QStringLiteral("bind"),
                                         QStringLiteral("Address to listen on."),
                                         QStringLiteral("ADDR"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption urlcfgOption(
         QStringLiteral("write-urlcfg"),
         QStringLiteral("Write a URLCFG.TXT for this server to FILE."), QStringLiteral("FILE"));
+    const QCommandLineOption adminOption(
+        QStringLiteral("admin"),
+        QStringLiteral("Answer the /__admin/ switches (faults, tax, ...) from loopback."));
+    const QCommandLineOption demoOption(
+        QStringLiteral("demo"),
+        QStringLiteral("Seed demo users and the demo catalogue into a new database."));
+    const QCommandLineOption certOption(QStringLiteral("tls-cert"),
+                                        QStringLiteral("Serve https with this PEM certificate."),
+                                        QStringLiteral("FILE"));
+    const QCommandLineOption keyOption(QStringLiteral("tls-key"),
+                                       QStringLiteral("The PEM private key of --tls-cert."),
+                                       QStringLiteral("FILE"));
+    const QCommandLineOption addUserOption(
+        QStringLiteral("add-user"),
+        QStringLiteral("Ask for a password and add user NAME to the database, then end."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption regionOption(QStringLiteral("region"),
+                                          QStringLiteral("Region of --add-user's user."),
+                                          QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption logDaysOption(
+        QStringLiteral("log-days"), QStringLiteral("Days the request log is kept (default 30)."),
+        QStringLiteral("N"), QStringLiteral("30"));
+    const QCommandLineOption syncOption(
+        QStringLiteral("sync"),
+        QStringLiteral("Storage: full (default; survives a power cut), normal, or rollback."),
+        QStringLiteral("MODE"), QStringLiteral("full"));
     const QCommandLineOption demoInfoOption(
         QStringLiteral("write-demo-info"),
         QStringLiteral("Write the demo's receipt numbers and payout codes to FILE."),
         QStringLiteral("FILE"));
-    parser.addOptions({portOption, dbOption, bindOption, urlcfgOption, demoInfoOption});
+    parser.addOptions({portOption, dbOption, bindOption, urlcfgOption, adminOption, demoOption,
+                       certOption, keyOption, addUserOption, regionOption, logDaysOption,
+                       syncOption, demoInfoOption});
     parser.process(app);
+
+    if (!parser.isSet(dbOption) || parser.value(dbOption).isEmpty()) {
+        std::fprintf(stderr, "stakora-server: --db FILE is required\n");
+        return 2;
+    }
+    if (parser.isSet(addUserOption))
+        return AddUser(parser.value(dbOption), parser.value(addUserOption),
+                       parser.value(regionOption).toInt());
 
     bool ok = false;
     const uint port = parser.value(portOption).toUInt(&ok);
@@ -43,22 +141,49 @@ int main(int argc, char **argv)
                      qPrintable(parser.value(portOption)));
         return 2;
     }
-    if (!parser.isSet(dbOption) || parser.value(dbOption).isEmpty()) {
-        std::fprintf(stderr, "stakora-server: --db FILE is required\n");
-        return 2;
-    }
     QHostAddress address;
     if (!address.setAddress(parser.value(bindOption))) {
         std::fprintf(stderr, "stakora-server: invalid bind address '%s'\n",
                      qPrintable(parser.value(bindOption)));
         return 2;
     }
+    StakoraServer::Options options;
+    options.admin = parser.isSet(adminOption);
+    options.store.demo = parser.isSet(demoOption);
+    options.logRetentionDays = parser.value(logDaysOption).toInt(&ok);
+    if (!ok || options.logRetentionDays < 1) {
+        std::fprintf(stderr, "stakora-server: invalid --log-days '%s'\n",
+                     qPrintable(parser.value(logDaysOption)));
+        return 2;
+    }
+    const QString sync = parser.value(syncOption).toLower();
+    if (sync == QLatin1String("full"))
+        options.store.storage = ServerStore::Storage::WalFull;
+    else if (sync == QLatin1String("normal"))
+        options.store.storage = ServerStore::Storage::WalNormal;
+    else if (sync == QLatin1String("rollback"))
+        options.store.storage = ServerStore::Storage::RollbackFull;
+    else {
+        std::fprintf(stderr, "stakora-server: invalid --sync '%s'\n", qPrintable(sync));
+        return 2;
+    }
+    if (parser.isSet(certOption) != parser.isSet(keyOption)) {
+        std::fprintf(stderr, "stakora-server: --tls-cert and --tls-key go together\n");
+        return 2;
+    }
 
-    StakoraServer server(parser.value(dbOption));
+    StakoraServer server(parser.value(dbOption), options);
     if (!server.IsReady()) {
         std::fprintf(stderr, "stakora-server: cannot open database '%s': %s\n",
                      qPrintable(parser.value(dbOption)), qPrintable(server.ErrorString()));
         return 3;
+    }
+    if (parser.isSet(certOption)) {
+        QString error;
+        if (!server.SetTls(parser.value(certOption), parser.value(keyOption), error)) {
+            std::fprintf(stderr, "stakora-server: %s\n", qPrintable(error));
+            return 2;
+        }
     }
     if (!server.Listen(address, quint16(port))) {
         std::fprintf(stderr, "stakora-server: cannot listen on %s port %u\n",
@@ -70,11 +195,14 @@ int main(int argc, char **argv)
                      qPrintable(parser.value(urlcfgOption)));
         return 5;
     }
-    // a database with the demo user gets the demo's receipts, account and payout requests
-    try {
-        MoneyStore(server.Store()).SeedDemo();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "stakora-server: cannot add the demo's money: %s\n", e.what());
+    // a demo database with the demo user gets the demo's receipts, account and payout
+    // requests; without --demo nothing of the demo is added
+    if (options.store.demo) {
+        try {
+            MoneyStore(server.Store()).SeedDemo();
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "stakora-server: cannot add the demo's money: %s\n", e.what());
+        }
     }
     if (parser.isSet(demoInfoOption)) {
         QSaveFile f(parser.value(demoInfoOption));

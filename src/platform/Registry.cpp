@@ -4,12 +4,15 @@
 #include "Exceptions.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -81,10 +84,16 @@ bool folderWritable(const QString &folder)
     QFileInfo fi(folder);
     if (fi.exists())
         return fi.isDir() && permitsWrite(folder);
-    // a folder that does not exist yet can be made when its nearest parent is writable
-    QDir d(folder);
-    while (!d.exists() && d.cdUp()) { }
-    return permitsWrite(d.absolutePath());
+    // a folder that does not exist yet can be made when its nearest existing parent is
+    // writable (QDir::cdUp stops at the first missing level)
+    QString path = QFileInfo(folder).absoluteFilePath();
+    while (!QFileInfo::exists(path)) {
+        const QString parent = QFileInfo(path).absolutePath();
+        if (parent == path)
+            return false;
+        path = parent;
+    }
+    return QFileInfo(path).isDir() && permitsWrite(path);
 }
 
 Store openStore(HKEY root, bool forWrite)
@@ -99,8 +108,19 @@ Store openStore(HKEY root, bool forWrite)
         return s; // nothing stored yet: every read finds nothing
     if (!s.exists && !s.writable)
         return s;
-    if (!s.exists)
+    if (!s.exists) {
+        // the settings are the operator's own: the folder 0700, the files 0600 (SQLite
+        // gives its journal the file's permissions)
+        const bool newFolder = !QFileInfo::exists(folder);
         QDir().mkpath(folder);
+        if (newFolder)
+            QFile::setPermissions(
+                folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const int fd
+            = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd >= 0)
+            ::close(fd);
+    }
 
     const QString name = QStringLiteral("stakora-registry:") + file
         + (s.writable ? QString() : QStringLiteral(":ro"));

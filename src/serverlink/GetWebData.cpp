@@ -1,6 +1,7 @@
 #include "GetWebData.h"
 
 #include "HttpCoding.h"
+#include "WireCharset.h"
 #include "cipher/WebSafeProcs.h"
 #include "config/Globals.h"
 #include "config/ProcedureKeys.h"
@@ -13,6 +14,7 @@
 #include <QAuthenticator>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -22,6 +24,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSslConfiguration>
+#include <QSslError>
 #include <QTimer>
 #include <QUrl>
 
@@ -41,6 +45,13 @@ const QString AuthenticationText = QStringLiteral(
 QString procedureUrl(const QString &key)
 {
     return UrlConfig ? UrlConfig->GetURL(key) : QString();
+}
+
+// The one place where text becomes wire bytes and back: CHARSET of URLCFG.TXT.
+TWireCharset wireCharset()
+{
+    return TWireCharset::FromName(UrlConfig ? UrlConfig->Values(QStringLiteral("CHARSET"))
+                                            : QString());
 }
 
 enum class Ending { Answered, TimedOut, Cancelled, Unreadable };
@@ -273,7 +284,7 @@ void TF_GetWebData::SetPostRequest(const QString &url, const QString &data, bool
     prepare(MethodPost,
             url + QStringLiteral("?DATA1=") + SessionCookie() + QStringLiteral("&DATA2=")
                 + SequenceToken);
-    PostData = data.toUtf8();
+    PostData = wireCharset().Encode(data);
     Sequenced = sequenced;
 }
 
@@ -282,7 +293,7 @@ void TF_GetWebData::SetSecurePostRequest(const QString &url, const QString &data
     Memo1->clear();
     Memo1->appendPlainText(data);
     int count = 0;
-    const QByteArray cipher = SafeProcs->Encipher(data.toUtf8(), count);
+    const QByteArray cipher = SafeProcs->Encipher(wireCharset().Encode(data), count);
     prepare(MethodPost,
             url + QStringLiteral("?DATA0=") + QString::number(count) + QStringLiteral("&DATA2=")
                 + SequenceToken + QStringLiteral("&DATA1=") + SessionCookie());
@@ -300,7 +311,7 @@ void TF_GetWebData::SetLogonRequest(const QString &url, const QString &userName,
         + password + QStringLiteral("&SEQ=") + seq + QStringLiteral("&CKey=") + clientKey
         + QStringLiteral("&SKey=") + serverKey;
     int count = 0;
-    const QByteArray cipher = SafeProcs->Encipher(text.toUtf8(), count);
+    const QByteArray cipher = SafeProcs->Encipher(wireCharset().Encode(text), count);
     prepare(MethodPost, url + QStringLiteral("?DATA0=") + QString::number(count));
     PostData = cipher;
     Sequenced = true;
@@ -346,7 +357,7 @@ void TF_GetWebData::startExchange()
     const qsizetype queryAt = RequestURL.indexOf(QLatin1Char('?'));
     QUrl url(queryAt < 0 ? RequestURL : RequestURL.left(queryAt), QUrl::TolerantMode);
     if (queryAt >= 0)
-        url.setQuery(RequestURL.mid(queryAt + 1), QUrl::TolerantMode);
+        url.setQuery(wireCharset().EncodeQuery(RequestURL.mid(queryAt + 1)), QUrl::TolerantMode);
     m_path = url.path();
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty()
@@ -357,6 +368,19 @@ void TF_GetWebData::startExchange()
     }
 
     QNetworkRequest request(url);
+    if (scheme == QLatin1String("https") && UrlConfig) {
+        // a server whose certificate the shop made itself: its certificate (or the shop's
+        // own authority) is trusted besides the system's; verification stays on
+        QString ca = UrlConfig->Values(QStringLiteral("TLS_CA_FILE")).trimmed();
+        if (!ca.isEmpty()) {
+            if (QFileInfo(ca).isRelative())
+                ca = UrlConfig->BaseFolder + ca;
+            QSslConfiguration tls = request.sslConfiguration();
+            if (!tls.addCaCertificates(ca))
+                qCWarning(lcLink).noquote() << "no certificate read from TLS_CA_FILE" << ca;
+            request.setSslConfiguration(tls);
+        }
+    }
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -387,6 +411,10 @@ void TF_GetWebData::startExchange()
         break;
     }
     connect(m_reply, &QNetworkReply::finished, this, &TF_GetWebData::ReplyFinished);
+    connect(m_reply, &QNetworkReply::sslErrors, this, [](const QList<QSslError> &errors) {
+        for (const QSslError &e : errors)
+            qCWarning(lcLink).noquote() << "TLS:" << e.errorString();
+    });
     m_timeout->start(ExchangeTimeoutMs());
 }
 
@@ -528,13 +556,13 @@ void TF_GetWebData::processReply(const QString &cookieText)
 
     const QString v = CookieList->Values(QStringLiteral("DATA0"));
     if (v.isEmpty()) {
-        ReplyText += QString::fromUtf8(ReplyBody);
+        ReplyText += wireCharset().Decode(ReplyBody);
         ReplyList->SetText(ReplyText);
     } else {
         const int blocks = ReplyBlockCount(v);
         if (blocks < 0)
             throw Exception(QStringLiteral("Invalid block count in the reply: ") + v);
-        const QString plain = QString::fromUtf8(SafeProcs->Decipher(ReplyBody, blocks));
+        const QString plain = wireCharset().Decode(SafeProcs->Decipher(ReplyBody, blocks));
         ReplyList->SetText(plain);
         ReplyText += plain;
     }

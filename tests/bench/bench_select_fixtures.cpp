@@ -72,7 +72,7 @@ int main(int argc, char **argv)
     Dialogs::Answers answers;
     TestEnv env;
     env.InstallPictures();
-    StakoraServer server(env.Root() + QStringLiteral("/server.db"));
+    StakoraServer server(env.Root() + QStringLiteral("/server.db"), StakoraServer::TestOptions());
     if (!server.IsReady() || !server.Listen()
         || !server.WriteUrlcfg(env.ProgramDir() + QStringLiteral("/URLCFG.TXT"))) {
         std::fprintf(stderr, "the reference server did not start\n");

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 QString AssetsDir()
 {
@@ -52,14 +53,49 @@ void TestEnv::InstallPictures() const
                 ProgramDir() + QStringLiteral("/Logo01.jpg"));
 }
 
-::testing::AssertionResult TestEnv::StartServer(std::unique_ptr<StakoraServer> &server) const
+::testing::AssertionResult TestEnv::MakeTlsCertificate() const
 {
-    server = std::make_unique<StakoraServer>(Root() + QStringLiteral("/server.db"));
+    if (QFile::exists(TlsCertificate()) && QFile::exists(TlsKey()))
+        return ::testing::AssertionSuccess();
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                   TlsKey(), QStringLiteral("-out"), TlsCertificate(), QStringLiteral("-days"),
+                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+        return ::testing::AssertionFailure()
+            << "openssl: " << openssl.readAllStandardError().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult TestEnv::StartServer(std::unique_ptr<StakoraServer> &server,
+                                                bool tls) const
+{
+    server.reset();
+    server = std::make_unique<StakoraServer>(Root() + QStringLiteral("/server.db"),
+                                             StakoraServer::TestOptions());
     if (!server->IsReady())
         return ::testing::AssertionFailure() << "server: " << server->ErrorString().toStdString();
+    if (tls) {
+        const auto made = MakeTlsCertificate();
+        if (!made)
+            return made;
+        QString error;
+        if (!server->SetTls(TlsCertificate(), TlsKey(), error))
+            return ::testing::AssertionFailure() << "server: " << error.toStdString();
+    }
     if (server->Listen() == 0)
         return ::testing::AssertionFailure() << "server: no free port on 127.0.0.1";
-    if (!server->WriteUrlcfg(ProgramDir() + QStringLiteral("/URLCFG.TXT")))
+    const QString cfg = ProgramDir() + QStringLiteral("/URLCFG.TXT");
+    if (!server->WriteUrlcfg(cfg))
         return ::testing::AssertionFailure() << "server: URLCFG.TXT not written";
+    if (tls) {
+        QFile f(cfg);
+        if (!f.open(QIODevice::Append))
+            return ::testing::AssertionFailure() << "server: URLCFG.TXT not written";
+        f.write("TLS_CA_FILE=" + TlsCertificate().toUtf8() + "\r\n");
+    }
     return ::testing::AssertionSuccess();
 }

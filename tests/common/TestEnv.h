@@ -30,8 +30,15 @@ public:
     // Copies the button pictures and the logo from assets/ into the work and program folders.
     void InstallPictures() const;
     // Starts a reference server with fresh demo data in this test's folder, on 127.0.0.1 with
-    // a free port, and writes the URLCFG.TXT that points the terminal at it.
-    ::testing::AssertionResult StartServer(std::unique_ptr<StakoraServer> &server) const;
+    // a free port, and writes the URLCFG.TXT that points the terminal at it. With tls the
+    // server serves https with a certificate for 127.0.0.1 made now by the openssl command
+    // (TlsCertificate()), and URLCFG.TXT names it in TLS_CA_FILE.
+    ::testing::AssertionResult StartServer(std::unique_ptr<StakoraServer> &server,
+                                           bool tls = false) const;
+    // Makes (once) a self-signed certificate and key for 127.0.0.1 in this test's folder.
+    ::testing::AssertionResult MakeTlsCertificate() const;
+    QString TlsCertificate() const { return m_dir.path() + QStringLiteral("/tls-cert.pem"); }
+    QString TlsKey() const { return m_dir.path() + QStringLiteral("/tls-key.pem"); }
 
 private:
     QTemporaryDir m_dir;

@@ -251,6 +251,20 @@ TEST_F(BetEndToEnd, ThreeFixturesStakeTenPrintedReceipt)
     }
 }
 
+TEST_F(BetEndToEnd, LogOnAndBetOverHttpsWithTheShopsOwnCertificate)
+{
+    // the same database served over https; the terminal trusts the certificate made for
+    // this test through TLS_CA_FILE of URLCFG.TXT, with verification on
+    ASSERT_TRUE(env->StartServer(server, true));
+    ASSERT_TRUE(server->BaseUrl().startsWith(QLatin1String("https://127.0.0.1:")));
+    LogOn(true);
+    const int placedBefore = Store().PlacedBetCount();
+    PlaceBet(ChoosePrint);
+    EXPECT_TRUE(recorder.Texts().isEmpty()) << recorder.Texts().join('|').toStdString();
+    EXPECT_EQ(Store().PlacedBetCount(), placedBefore + 1);
+    EXPECT_EQ(server->RequestCount(QString::fromLatin1(ProcKey::KPXUBPLACE)), 1);
+}
+
 TEST_F(BetEndToEnd, SmsReceiptReachesTheServer)
 {
     LogOn(true);

@@ -725,7 +725,7 @@ TEST(WebBrowser, PageNotReachedShowsTheTerminalsOwnPageUntilTheServerAnswers)
     EXPECT_FALSE(browser.PageLoaded());
     EXPECT_EQ(browser.NavigateCount(), 1);
 
-    StakoraServer server(env.Root() + QStringLiteral("/server.db"));
+    StakoraServer server(env.Root() + QStringLiteral("/server.db"), StakoraServer::TestOptions());
     ASSERT_EQ(server.Listen(QHostAddress::LocalHost, port), port);
     ASSERT_TRUE(WaitFor([&] { return browser.PageLoaded(); }, 60000));
     EXPECT_FALSE(browser.ShowingOwnPage());

@@ -158,7 +158,7 @@ TEST_F(ShellTest, ASecondServerRunOnAnotherPortBringsTheTextsAgain)
     window.reset();
     server.reset();
 
-    server = std::make_unique<StakoraServer>(db);
+    server = std::make_unique<StakoraServer>(db, StakoraServer::TestOptions());
     ASSERT_TRUE(server->IsReady());
     // the old port stays taken, as it may be on the next run
     QTcpServer oldPort;
@@ -182,7 +182,7 @@ TEST_F(ShellTest, ASecondServerRunOnAnotherPortBringsTheTextsAgain)
     const QString version = AppTexts ? AppTexts->GetVersion() : QString();
     const quint16 port = server->Port();
     server.reset();
-    server = std::make_unique<StakoraServer>(db);
+    server = std::make_unique<StakoraServer>(db, StakoraServer::TestOptions());
     ASSERT_EQ(server->Listen(QHostAddress::LocalHost, port), port);
     ShowWindow();
     const int before = Requests(ProcKey::KPXSTRDATA);

@@ -439,7 +439,8 @@ int RunScene(const QString &name)
     env.InstallPictures();
     std::unique_ptr<StakoraServer> server;
     if (it->second.withServer) {
-        server = std::make_unique<StakoraServer>(env.Root() + QStringLiteral("/server.db"));
+        server = std::make_unique<StakoraServer>(env.Root() + QStringLiteral("/server.db"),
+                                                 StakoraServer::TestOptions());
         if (!server->IsReady() || server->Listen() == 0
             || !server->WriteUrlcfg(env.ProgramDir() + QStringLiteral("/URLCFG.TXT"))) {
             std::fprintf(stderr, "the reference server did not start\n");
@@ -451,7 +452,7 @@ int RunScene(const QString &name)
         probe.listen(QHostAddress::LocalHost);
         const quint16 port = probe.serverPort();
         probe.close();
-        StakoraServer absent(env.Root() + QStringLiteral("/absent.db"));
+        StakoraServer absent(env.Root() + QStringLiteral("/absent.db"), StakoraServer::TestOptions());
         absent.Listen(QHostAddress::LocalHost, port);
         absent.WriteUrlcfg(env.ProgramDir() + QStringLiteral("/URLCFG.TXT"));
     }

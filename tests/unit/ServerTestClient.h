@@ -91,6 +91,16 @@ inline RawReply Exchange(quint16 port, const QByteArray &method, const QByteArra
     return r;
 }
 
+// SERVTIME of the server's KPXGETTIME, which a logon sends back as its SEQ.
+inline QString ServerTime(quint16 port)
+{
+    const RawReply r = Exchange(port, "GET", "/gettime.asp?DATA1=SID0000000");
+    const qsizetype at = r.body.indexOf("SERVTIME=");
+    if (at < 0)
+        return QString();
+    return QString::fromLatin1(r.body.mid(at + 9, 14));
+}
+
 // The terminal's HTTP decoding of a POST reply: %XX to a byte, '+' to a blank.
 inline QByteArray HttpDecode(const QByteArray &text)
 {
@@ -113,15 +123,16 @@ public:
         return QString::asprintf("SID%06d", SessionNumber.toInt()) + ClientKey;
     }
 
-    // The logon body and its block count.
-    QByteArray LogonBody(const QString &user, const QString &password, int &count)
+    // The logon body and its block count; seq is a time the server handed out.
+    QByteArray LogonBody(const QString &user, const QString &password, int &count,
+                         const QString &seq)
     {
         QString ck, sk;
         Procs.MakeKeys(ck, sk);
         ClientKey = ck;
         const QString text = QStringLiteral("username=") + user + QStringLiteral("&password=")
-            + password + QStringLiteral("&SEQ=20260101120000&CKey=") + ck + QStringLiteral("&SKey=")
-            + sk;
+            + password + QStringLiteral("&SEQ=") + seq + QStringLiteral("&CKey=") + ck
+            + QStringLiteral("&SKey=") + sk;
         count = 0;
         return Procs.Encipher(text.toUtf8(), count);
     }

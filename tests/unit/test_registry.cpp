@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 TEST(Registry, TypedValuesRoundTripAndRaiseOnMissingOrMistyped)
 {
@@ -111,4 +112,25 @@ TEST(Registry, BatchStoresAllTogetherOrNothing)
     ASSERT_TRUE(again.OpenKeyReadOnly("\\SOFTWARE\\Batch"));
     EXPECT_EQ(again.ReadString("A"), "1");
     EXPECT_EQ(again.ReadInteger("N"), 3);
+}
+
+TEST(Registry, ANewSettingsFolderIsTheOwnersAlone)
+{
+    TestEnv env;
+    const QString folder = env.Root() + QStringLiteral("/config/stakora");
+    qputenv("STAKORA_REGISTRY_DIR", folder.toUtf8());
+    TRegistry reg;
+    reg.RootKey = HKEY_CURRENT_USER;
+    ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\KorvantaApps\\Data", true));
+    reg.WriteString("TermID", "17");
+    reg.CloseKey();
+    TRegistry::CloseStores();
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(QFile::encodeName(TRegistry::StoreFile(HKEY_CURRENT_USER)).constData(), &st),
+              0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }

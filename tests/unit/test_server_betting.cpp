@@ -44,7 +44,8 @@ class BettingServerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        server = std::make_unique<StakoraServer>(env.Root() + QStringLiteral("/server.db"));
+        server = std::make_unique<StakoraServer>(env.Root() + QStringLiteral("/server.db"),
+                                                 StakoraServer::TestOptions());
         ASSERT_TRUE(server->IsReady()) << server->ErrorString().toStdString();
         port = server->Listen();
         ASSERT_NE(port, 0);
@@ -98,7 +99,8 @@ protected:
     void Logon(TerminalSide &t)
     {
         int count = 0;
-        const QByteArray body = t.LogonBody(QStringLiteral("demo"), QStringLiteral("demo"), count);
+        const QByteArray body
+            = t.LogonBody(QStringLiteral("demo"), QStringLiteral("demo"), count, ServerTime(port));
         const RawReply raw = Exchange(
             port, "POST", Target(ProcKey::KPXLOGIN, QStringLiteral("DATA0=%1").arg(count)), body);
         const TStringList list = t.Read(raw, true);
@@ -578,6 +580,28 @@ TEST_F(BettingServerTest, EveryKindOfSelectionCanBePlaced)
     EXPECT_EQ(stakes[0].TotalCents(), 500);
 }
 
+// Forward declaration: the correct-score legs of the refusal table.
+using Legs = QList<LegPick>;
+Legs CorrectScoreLegs(BettingStore &s, int legCount, int picks);
+
+TEST_F(BettingServerTest, SeveralPicksOnEachLegCountEveryLineToTheCent)
+{
+    TerminalSide t;
+    Logon(t);
+    BettingStore store = Store();
+    // 3 picks on each of 2 legs: 6 singles at 0.25 = 1.50 and 9 doubles at 0.35 = 3.15
+    const Legs legs = CorrectScoreLegs(store, 2, 3);
+    ASSERT_EQ(legs.size(), 2);
+    const TStringList reply
+        = Place(t, BetList(legs, QStringLiteral("1;0.25 2;0.35"), QStringLiteral("4.65")));
+    ASSERT_EQ(reply.Values("ERROR"), "0") << reply.Values("ERRMSG").toStdString();
+    const auto stakes = store.BetStakes(reply.Values("BETID").toInt());
+    ASSERT_EQ(stakes.size(), 2);
+    EXPECT_EQ(stakes[0].lines, 6);
+    EXPECT_EQ(stakes[1].lines, 9);
+    EXPECT_EQ(store.FindBet(reply.Values("BETID").toInt())->totalCents, 465);
+}
+
 struct RefusedBet
 {
     const char *name;
@@ -614,7 +638,6 @@ TEST_P(PlaceRefusal, NothingIsStoredAndTheReasonIsGiven)
 }
 
 using Fx = QList<BettingStore::Fixture>;
-using Legs = QList<LegPick>;
 
 Legs Three(const Fx &f)
 {
@@ -624,6 +647,26 @@ Legs Three(const Fx &f)
 QStringList List(const Legs &legs, const char *mm, const char *ms)
 {
     return BetList(legs, QString::fromLatin1(mm), QString::fromLatin1(ms));
+}
+
+// legCount correct-score legs on open fixtures, each with the first picks of its market
+// ("Any Other Score" left out).
+Legs CorrectScoreLegs(BettingStore &s, int legCount, int picks)
+{
+    Legs legs;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const auto &l : s.Leagues())
+        for (const auto &f : s.Fixtures(l.id)) {
+            if (legs.size() == legCount || !f.csEventId || f.minAccumulator != 1
+                || f.kickOff <= now)
+                continue;
+            LegPick leg {3, {}};
+            for (const auto &o : s.MarketOutcomes(Market::CorrectScore, f.csEventId))
+                if (o.id != AnyOtherScoreId && leg.ids.size() < picks)
+                    leg.ids << o.id;
+            legs << leg;
+        }
+    return legs;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -711,6 +754,29 @@ INSTANTIATE_TEST_SUITE_P(
                         QStringList list = List(Three(f), "3;10.00", "10.00");
                         list[0] = QStringLiteral("BET_TYPE=12");
                         return list;
+                    }},
+        // 16 picks on each of 10 legs: 16^10 lines of 10 at 167772.16 wrap a 64-bit cent
+        // count to 0, so MS=1.60 would agree with the singles alone
+        RefusedBet {"SixteenPicksOnTenLegs", "3",
+                    [](const Fx &, BettingStore &s) {
+                        return List(CorrectScoreLegs(s, 10, 16), "1;0.01 10;167772.16", "1.60");
+                    }},
+        // 10 picks on 10 legs: 10^10 lines of 10, past the coupon's 32-bit line count
+        RefusedBet {"MoreLinesThanACouponCounts", "3",
+                    [](const Fx &, BettingStore &s) {
+                        return List(CorrectScoreLegs(s, 10, 10), "10;0.01", "100000000.00");
+                    }},
+        // 9^10 = 3486784401 lines fit the count, but at 999999999.99 each the cents do not
+        // fit 64 bits
+        RefusedBet {"StakeTimesLinesPastAnyAmount", "2",
+                    [](const Fx &, BettingStore &s) {
+                        return List(CorrectScoreLegs(s, 10, 9), "10;999999999.99", "1.00");
+                    }},
+        RefusedBet {"TotalOneCentShort", "3",
+                    [](const Fx &f, BettingStore &) {
+                        Legs legs = Three(f);
+                        legs[0].ids << f[0].outcomes[1].id; // two lines of three
+                        return List(legs, "3;0.35", "0.69");
                     }},
         RefusedBet {"LegWithoutIds", "3",
                     [](const Fx &f, BettingStore &) {
@@ -947,7 +1013,7 @@ TEST_F(BettingServerTest, BetsSurviveARestartAndOlderDatabasesGainTheCatalogue)
     ASSERT_EQ(placed.Values("ERROR"), "0");
     const QString path = env.Root() + QStringLiteral("/server.db");
     server.reset();
-    server = std::make_unique<StakoraServer>(path);
+    server = std::make_unique<StakoraServer>(path, StakoraServer::TestOptions());
     port = server->Listen();
     ASSERT_NE(port, 0);
     EXPECT_EQ(Confirm(t, placed.Values("BETID"), t.SequenceToken).Values("ERRCODE"), "0");
@@ -956,14 +1022,14 @@ TEST_F(BettingServerTest, BetsSurviveARestartAndOlderDatabasesGainTheCatalogue)
     // a database made before the betting tables existed
     const QString older = env.Root() + QStringLiteral("/older.db");
     {
-        ServerStore store(older);
+        ServerStore store(older, StakoraServer::TestOptions().store);
         ASSERT_TRUE(store.IsOpen());
         QSqlQuery q(store.Database());
         for (const char *table : {"sms_receipts", "bet_stakes", "bet_legs", "bets", "outcomes",
                                   "special_events", "fixtures", "leagues"})
             ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE ") + QLatin1String(table)));
     }
-    ServerStore reopened(older);
+    ServerStore reopened(older, StakoraServer::TestOptions().store);
     ASSERT_TRUE(reopened.IsOpen()) << reopened.ErrorString().toStdString();
     BettingStore betting(reopened);
     EXPECT_GE(betting.Leagues().size(), 8);

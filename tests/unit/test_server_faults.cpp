@@ -91,7 +91,8 @@ class ServerFaults : public ::testing::TestWithParam<FaultCase>
 protected:
     void SetUp() override
     {
-        server = std::make_unique<StakoraServer>(env.Root() + QStringLiteral("/server.db"));
+        server = std::make_unique<StakoraServer>(env.Root() + QStringLiteral("/server.db"),
+                                                 StakoraServer::TestOptions());
         port = server->Listen();
         ASSERT_NE(port, 0);
     }
@@ -147,7 +148,8 @@ TEST_F(ServerFaultBehaviour, RefusedFaultsDoNotRunTheProcedure)
     TerminalSide t;
     auto logon = [&] {
         int count = 0;
-        const QByteArray body = t.LogonBody(QStringLiteral("demo"), QStringLiteral("demo"), count);
+        const QByteArray body
+            = t.LogonBody(QStringLiteral("demo"), QStringLiteral("demo"), count, ServerTime(port));
         return Exchange(port, "POST", "/login.asp?DATA0=" + QByteArray::number(count), body);
     };
     auto sessions = [&] {

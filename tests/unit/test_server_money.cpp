@@ -53,7 +53,8 @@ class MoneyServerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        server = std::make_unique<StakoraServer>(env.Root() + QStringLiteral("/server.db"));
+        server = std::make_unique<StakoraServer>(env.Root() + QStringLiteral("/server.db"),
+                                                 StakoraServer::TestOptions());
         ASSERT_TRUE(server->IsReady()) << server->ErrorString().toStdString();
         port = server->Listen();
         ASSERT_NE(port, 0);
@@ -74,7 +75,8 @@ protected:
     {
         int count = 0;
         const QByteArray body
-            = side.LogonBody(QStringLiteral("demo"), QStringLiteral("demo"), count);
+            = side.LogonBody(QStringLiteral("demo"), QStringLiteral("demo"), count,
+                             ServerTime(port));
         const RawReply raw = Exchange(
             port, "POST", Target(ProcKey::KPXLOGIN, QStringLiteral("DATA0=%1").arg(count)), body);
         const TStringList list = side.Read(raw, true);
@@ -816,7 +818,8 @@ TEST(MoneyServerProgram, WritesTheDemosNumbersAndCodes)
     QProcess p;
     p.start(QStringLiteral(STAKORA_BINARY_DIR "/server/stakora-server"),
             {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
-             env.Root() + QStringLiteral("/demo.db"), QStringLiteral("--write-demo-info"), info});
+             env.Root() + QStringLiteral("/demo.db"), QStringLiteral("--demo"),
+             QStringLiteral("--write-demo-info"), info});
     ASSERT_TRUE(p.waitForStarted(10000));
     while (!p.canReadLine() && p.state() == QProcess::Running)
         p.waitForReadyRead(200);

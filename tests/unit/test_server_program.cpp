@@ -1,4 +1,6 @@
+#include "ServerTestClient.h"
 #include "TestEnv.h"
+#include "server/ServerStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,6 +84,80 @@ TEST(ServerProgram, AnnouncesItsAddressAndWritesUrlcfg)
     QFile f(cfg);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains(("ASPSERVER_URL=" + base + "asp/").toUtf8()));
+}
+
+// Starts the program with args and reads the port of its first line; 0 when it did not
+// come up.
+quint16 StartProgram(QProcess &p, const QStringList &args)
+{
+    p.start(ServerProgram(), args);
+    if (!p.waitForStarted(5000))
+        return 0;
+    QByteArray first;
+    for (int i = 0; i < 200 && !first.contains('\n'); ++i) {
+        p.waitForReadyRead(100);
+        first += p.readAllStandardOutput();
+    }
+    const QByteArray line = first.left(first.indexOf('\n')).trimmed();
+    return quint16(line.mid(line.lastIndexOf(':') + 1).chopped(1).toUInt());
+}
+
+TEST(ServerProgram, AdminSwitchesAndDemoDataOnlyWithTheirFlags)
+{
+    TestEnv env;
+    for (const bool flags : {false, true}) {
+        const QString db
+            = env.Root() + (flags ? QStringLiteral("/with.db") : QStringLiteral("/without.db"));
+        QStringList args {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
+                          db};
+        if (flags)
+            args << QStringLiteral("--admin") << QStringLiteral("--demo");
+        QProcess p;
+        const quint16 port = StartProgram(p, args);
+        ASSERT_NE(port, 0);
+        EXPECT_EQ(Exchange(port, "GET", "/__admin/clear").status, flags ? 200 : 404);
+        TerminalSide t;
+        int count = 0;
+        const QByteArray body
+            = t.LogonBody(QStringLiteral("demo"), QStringLiteral("demo"), count, ServerTime(port));
+        const TStringList reply = t.Read(
+            Exchange(port, "POST", "/login.asp?DATA0=" + QByteArray::number(count), body, 15000),
+            true);
+        EXPECT_EQ(reply.Values("STATUS"), flags ? "0" : "1") << flags;
+        const QByteArray leagues = Exchange(port, "GET", "/leagues.tlx?DATA1=SID0000000").body;
+        EXPECT_EQ(leagues.contains("English Premier"), flags) << leagues.left(200).constData();
+        p.kill();
+        p.waitForFinished(5000);
+    }
+}
+
+TEST(ServerProgram, AddUserReadsThePasswordAndAddsTheUser)
+{
+    TestEnv env;
+    const QString db = env.Root() + QStringLiteral("/users.db");
+    QProcess p;
+    p.start(ServerProgram(),
+            {QStringLiteral("--db"), db, QStringLiteral("--add-user"), QStringLiteral("ann")});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    p.write("n0t-on-the-command-line\n");
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    EXPECT_TRUE(p.readAllStandardOutput().contains("user 'ann' added"));
+
+    QProcess again;
+    again.start(ServerProgram(),
+                {QStringLiteral("--db"), db, QStringLiteral("--add-user"), QStringLiteral("ann")});
+    again.write("other\n");
+    again.closeWriteChannel();
+    ASSERT_TRUE(again.waitForFinished(30000));
+    EXPECT_NE(again.exitCode(), 0) << "a user is added once";
+
+    ServerStore store(db);
+    ASSERT_TRUE(store.IsOpen());
+    EXPECT_TRUE(store.CheckUser(QStringLiteral("ann"), QStringLiteral("n0t-on-the-command-line")));
+    EXPECT_FALSE(store.CheckUser(QStringLiteral("ann"), QStringLiteral("other")));
+    EXPECT_FALSE(store.CheckUser(QStringLiteral("demo"), QStringLiteral("demo")));
 }
 
 } // namespace

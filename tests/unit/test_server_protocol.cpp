@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -20,7 +21,8 @@ protected:
 
     void Start()
     {
-        server = std::make_unique<StakoraServer>(env.Root() + QStringLiteral("/server.db"));
+        server = std::make_unique<StakoraServer>(env.Root() + QStringLiteral("/server.db"),
+                                                 StakoraServer::TestOptions());
         ASSERT_TRUE(server->IsReady()) << server->ErrorString().toStdString();
         port = server->Listen();
         ASSERT_NE(port, 0);
@@ -42,7 +44,7 @@ protected:
     RawReply PostLogon(TerminalSide &t, const QString &user, const QString &password)
     {
         int count = 0;
-        const QByteArray body = t.LogonBody(user, password, count);
+        const QByteArray body = t.LogonBody(user, password, count, ServerTime(port));
         return Exchange(port, "POST",
                         Target(ProcKey::KPXLOGIN, QStringLiteral("DATA0=%1").arg(count)), body);
     }
@@ -109,11 +111,27 @@ TEST_F(ServerTest, LogonIsDecipheredAndOpensASessionWithTheTerminalKeys)
 
     EXPECT_TRUE(
         server->LastPlainBody(ProcKey::KPXLOGIN).startsWith("username=demo&password=demo&SEQ="));
-    // the requests table keeps what was sent, without the password
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT body FROM requests WHERE proc_key = 'KPXLOGIN'")));
+    // the requests table keeps what happened, never what was sent
+    server->FlushRequestLog();
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT status, bytes_in, bytes_out, duration_ms FROM "
+                                      "requests WHERE proc_key = 'KPXLOGIN'")));
     ASSERT_TRUE(q.next());
-    EXPECT_TRUE(q.value(0).toString().contains(QLatin1String("password=***&SEQ=")));
-    EXPECT_FALSE(q.value(0).toString().contains(QLatin1String("password=demo")));
+    EXPECT_EQ(q.value(0).toString(), QLatin1String("0"));
+    EXPECT_EQ(q.value(1).toLongLong(), server->LastBody(ProcKey::KPXLOGIN).size());
+    EXPECT_GT(q.value(2).toLongLong(), 0);
+    const QSqlRecord columns = server->Database().record(QStringLiteral("requests"));
+    for (int i = 0; i < columns.count(); ++i) {
+        EXPECT_NE(columns.fieldName(i), QLatin1String("body"));
+        EXPECT_NE(columns.fieldName(i), QLatin1String("query"));
+    }
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT * FROM requests")));
+    while (q.next())
+        for (int i = 0; i < columns.count(); ++i) {
+            const QString v = q.value(i).toString();
+            EXPECT_FALSE(v.contains(QLatin1String("demo"))) << v.toStdString();
+            EXPECT_FALSE(v.contains(t.Procs.GetClientKey())) << v.toStdString();
+            EXPECT_FALSE(v.contains(t.SequenceToken)) << v.toStdString();
+        }
 }
 
 QStringList capturedLog;
@@ -130,8 +148,8 @@ TEST_F(ServerTest, LogNamesEachExchangeButNeverThePasswordOrCipherText)
     const QtMessageHandler previous = qInstallMessageHandler(CaptureLog);
     TerminalSide t;
     int count = 0;
-    const QByteArray body
-        = t.LogonBody(QStringLiteral("logged"), QStringLiteral("Secret-77"), count);
+    const QByteArray body = t.LogonBody(QStringLiteral("logged"), QStringLiteral("Secret-77"),
+                                        count, ServerTime(port));
     const RawReply raw = Exchange(
         port, "POST", Target(ProcKey::KPXLOGIN, QStringLiteral("DATA0=%1").arg(count)), body);
     qInstallMessageHandler(previous);
@@ -159,7 +177,7 @@ struct RefusalCase
     const char *name;
     const char *user;
     const char *password;
-    enum Damage { None, Plain, WrongCount, Garbage } damage;
+    enum Damage { None, Plain, WrongCount, Garbage, OldSeq, NoSeq } damage;
 };
 
 class LogonRefusal : public ServerTest, public ::testing::WithParamInterface<RefusalCase>
@@ -172,10 +190,16 @@ TEST_P(LogonRefusal, NoSessionAndAReadableReason)
     const int sessionsBefore = CountRows(QStringLiteral("SELECT count(*) FROM sessions"));
     TerminalSide t;
     int count = 0;
-    QByteArray body = t.LogonBody(QString::fromUtf8(c.user), QString::fromUtf8(c.password), count);
+    const QString seq = c.damage == RefusalCase::OldSeq ? QStringLiteral("20260101120000")
+        : c.damage == RefusalCase::NoSeq                ? QString()
+                                                        : ServerTime(port);
+    QByteArray body
+        = t.LogonBody(QString::fromUtf8(c.user), QString::fromUtf8(c.password), count, seq);
     QString query = QStringLiteral("DATA0=%1").arg(count);
     switch (c.damage) {
     case RefusalCase::None:
+    case RefusalCase::OldSeq:
+    case RefusalCase::NoSeq:
         break;
     case RefusalCase::Plain:
         body = "username=demo&password=demo&SEQ=1&CKey=123456789&SKey=234567890";
@@ -207,7 +231,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase {"NotEnciphered", "demo", "demo", RefusalCase::Plain},
                       RefusalCase {"CountDoesNotMatchBody", "demo", "demo",
                                    RefusalCase::WrongCount},
-                      RefusalCase {"NotACipherText", "demo", "demo", RefusalCase::Garbage}),
+                      RefusalCase {"NotACipherText", "demo", "demo", RefusalCase::Garbage},
+                      // a SEQ this server never handed out, or none
+                      RefusalCase {"SeqNotAServerTime", "demo", "demo", RefusalCase::OldSeq},
+                      RefusalCase {"NoSeq", "demo", "demo", RefusalCase::NoSeq}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ServerTest, TokensAreAcceptedOnceAndARefusalKeepsTheExpectedToken)

@@ -167,7 +167,8 @@ class WizardServerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        server = std::make_unique<StakoraServer>(env.Root() + QStringLiteral("/server.db"));
+        server = std::make_unique<StakoraServer>(env.Root() + QStringLiteral("/server.db"),
+                                                 StakoraServer::TestOptions());
         ASSERT_TRUE(server->IsReady()) << server->ErrorString().toStdString();
         port = server->Listen();
         ASSERT_NE(port, 0);
@@ -184,7 +185,8 @@ protected:
     void Logon(TerminalSide &t)
     {
         int count = 0;
-        const QByteArray body = t.LogonBody(QStringLiteral("demo"), QStringLiteral("demo"), count);
+        const QByteArray body = t.LogonBody(QStringLiteral("demo"), QStringLiteral("demo"), count,
+                                            ServerTime(port));
         const RawReply raw = Exchange(
             port, "POST", Target(ProcKey::KPXLOGIN, QStringLiteral("DATA0=%1").arg(count)), body);
         const TStringList list = t.Read(raw, true);
