@@ -120,7 +120,7 @@ QStringList BuildBetParameters(TCouponRecord &coupon, TWebMultiples &bet)
         const StakeLine &line = coupon.StakeLines[k];
         // A line without a count still carries its stake: take it as one line.
         if (line.IsSet())
-            bet.Stakes->Add(k, line.Stake / std::max<uint32_t>(line.LineCount, 1));
+            bet.Stakes->Add(k, line.PerLineStake());
     }
 
     bet.LineCount = coupon.LineCount;
@@ -180,6 +180,11 @@ QString ReceiptDateText(const TBaseStringList &reply)
     const QDateTime when(QDate(parts[0], parts[1], parts[2]), QTime(parts[3], parts[4], parts[5]));
     if (!when.isValid())
         return QString();
+    return FormatReceiptDate(when);
+}
+
+QString FormatReceiptDate(const QDateTime &when)
+{
     // the locale's short date with a time that keeps the seconds the server sent
     const QLocale locale;
     QString timeFormat = locale.timeFormat(QLocale::ShortFormat);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -100,3 +102,5 @@ void ApplyConfirmation(TCouponRecord &coupon, const TBaseStringList &reply, doub
 // DATEDAY .. DATESEC of a confirmation as the locale's short date-time text; empty when
 // they are missing or do not make a valid date and time.
 QString ReceiptDateText(const TBaseStringList &reply);
+// A date and time as receipts print them: the locale's short date, the time with seconds.
+QString FormatReceiptDate(const QDateTime &when);
