@@ -52,6 +52,8 @@ public:
     QWidget *panBottom = nullptr;
     QLabel *labTotalStake = nullptr;
     QLineEdit *edTotalStake = nullptr;
+    // What the typed stake comes to over the coupon's lines, before Enter Bet.
+    QLabel *labStakeSplit = nullptr;
     QLabel *labFixHdr = nullptr;
     QWidget *panMatchFixtures = nullptr;
     QWidget *panVinnerFixtures = nullptr;
@@ -76,6 +78,8 @@ public:
     int CurrentCategory = 0;
     int CurrentBetType = 0;
     quint32 CurrentEventId = 0;
+    // Name of the special event last clicked: the market its competitors are bet on.
+    QString CurrentEventName;
     int ClickedOutcome = 0;
     QString HeaderText;
     QString FilterLetter;
@@ -131,6 +135,7 @@ public:
     void RestartIdleTimer();
     void SetStakeEntry(bool enabled);
     void RefreshCoupon();
+    void ShowStakeSplit();
     void FillLine(int index, const TFixtureData &fixture);
     void ResetLine(int index);
     void PrepareList(int count);

@@ -28,6 +28,7 @@
 Q_LOGGING_CATEGORY(lcLink, "stakora.link")
 
 TF_GetWebData *F_GetWebData = nullptr;
+std::function<bool(QWidget *owner)> SessionRenewal;
 QString TermTelCode;
 
 namespace {
@@ -220,7 +221,7 @@ void TF_GetWebData::startExchange()
     CloseResult = 1;
     // a second ShowModal without a new request must not close on the old exchange's flag
     Done = false;
-    m_timedOut = m_authRequested = m_cancelled = false;
+    m_timedOut = m_authRequested = m_cancelled = m_tokenAccepted = false;
     m_clock.start();
 
     // The query is data appended by the caller: parsed with the rest, a '#' in a value would
@@ -462,6 +463,7 @@ bool TF_GetWebData::acceptNextToken()
     const QString token = SafeProcs->NextToken(QString::number(difference));
     ClientKey = SafeProcs->GetClientKey();
     SequenceToken = token;
+    m_tokenAccepted = true;
     return true;
 }
 
@@ -548,6 +550,13 @@ void TF_GetWebData::Finish(int result)
     if (result != 0)
         CloseResult = result;
     Done = true;
+    if (LogonMode) {
+        if (m_tokenAccepted && StatusCode == StatusOk)
+            SessionLost = false;
+    } else if (Sequenced && !m_tokenAccepted) {
+        SessionLost = true;
+        qCWarning(lcLink) << "sequenced exchange ended without a next token: logon needed";
+    }
     Timer1->start();
     qCInfo(lcLink).noquote() << methodName() << (m_path.isEmpty() ? QStringLiteral("-") : m_path)
                              << "status" << StatusCode << "in" << m_clock.elapsed() << "ms";

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QString>
+#include <functional>
 
 class QComboBox;
 class QNetworkAccessManager;
@@ -78,6 +79,10 @@ public:
     QString SequenceToken = QStringLiteral("99999999");
     QString LogonRegionId;
     QString LogonStringsVersion;
+    // A sequenced exchange ended without the next token (a lost or cut reply, a refused
+    // token): the server may have used the token this terminal holds, so the session
+    // cannot go on until the next successful logon.
+    bool SessionLost = false;
     TWebSafeProcs *SafeProcs = nullptr;
 
     // "SID" + six-digit session number + client key.
@@ -150,8 +155,12 @@ private:
     bool m_timedOut = false;
     bool m_authRequested = false;
     bool m_cancelled = false;
+    bool m_tokenAccepted = false;
 };
 
 extern TF_GetWebData *F_GetWebData;
+// Opens the logon again, over owner, for a session that cannot go on; true once the
+// terminal is logged on again. Set by the main window; empty where there is none.
+extern std::function<bool(QWidget *owner)> SessionRenewal;
 // The terminal's own international dialling code from the last telephone-code reply.
 extern QString TermTelCode;
