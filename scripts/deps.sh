@@ -4,7 +4,7 @@ STAKORA_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-qpa-plugins libqt6opengl6-dev libgl-dev
   qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libzxing-dev
   poppler-utils xvfb xauth fonts-dejavu-core
 )
 

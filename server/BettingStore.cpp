@@ -1,4 +1,5 @@
 #include "BettingStore.h"
+#include "MoneyStore.h"
 
 #include "platform/Exceptions.h"
 
@@ -460,14 +461,8 @@ void BettingStore::StoreBet(int sessionNumber, qint64 totalCents, const QString 
 {
     StoreTransaction t(m_store);
     const QSqlDatabase db = m_store.Database();
-    for (int attempt = 0;; ++attempt) {
-        receipt = QString::number(QRandomGenerator::global()->bounded(10000000, 100000000));
-        if (!ScalarInt(db, QStringLiteral("SELECT count(*) FROM bets WHERE receipt = ?"),
-                       {receipt}))
-            break;
-        if (attempt > 1000)
-            throw Exception(QStringLiteral("No free receipt number"));
-    }
+    // a winning slip is bearer money: its number is drawn, not counted
+    receipt = MoneyStore::DrawReceiptNumber(db);
     QSqlQuery q
         = Exec(db,
                QStringLiteral("INSERT INTO bets(receipt, session_no, placed_at, "

@@ -1,4 +1,5 @@
 #include "BettingReplies.h"
+#include "MoneyStore.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -28,6 +29,8 @@ ProcReply ProcConfirmBet(ProcContext &ctx)
     BettingStore store(ctx.store);
     bool ok = false;
     const int betId = ctx.request.Value(QStringLiteral("Data3")).trimmed().toInt(&ok);
+    if (ok && betId >= MoneyStore::FirstDepositId)
+        return ProcConfirmDeposit(ctx, betId);
     const auto bet = ok ? store.FindBet(betId) : std::nullopt;
     if (!bet)
         return refuse(

@@ -1,4 +1,5 @@
 #include "BettingReplies.h"
+#include "MoneyStore.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -191,6 +192,9 @@ Placement Check(BettingStore &store, const ProcContext &ctx, const QString &text
                 if (event->kickOff <= now)
                     throw Refused {InvalidSelection,
                                    QStringLiteral("%1 is closed for betting").arg(event->name)};
+                if (MoneyStore(ctx.store).EventSettled(event->id))
+                    throw Refused {InvalidSelection,
+                                   QStringLiteral("%1 is already settled").arg(event->name)};
                 leg.eventId = event->id;
                 leg.eventName = event->name;
                 eventKey = QStringLiteral("S%1").arg(event->id);
@@ -202,6 +206,9 @@ Placement Check(BettingStore &store, const ProcContext &ctx, const QString &text
                 if (fixture->kickOff <= now)
                     throw Refused {InvalidSelection,
                                    QStringLiteral("%1 has already started").arg(fixture->Name())};
+                if (MoneyStore(ctx.store).FixtureSettled(fixture->id))
+                    throw Refused {InvalidSelection,
+                                   QStringLiteral("%1 is already settled").arg(fixture->Name())};
                 if (fixture->minAccumulator > legCount)
                     throw Refused {InvalidSelection,
                                    QStringLiteral("%1 must be combined with at least %2 "
@@ -301,6 +308,8 @@ ProcReply ProcPlaceBet(ProcContext &ctx)
     const ProcRequest &r = ctx.request;
     if (!r.enciphered || !r.decipherError.isEmpty())
         return refuse(Malformed, QStringLiteral("the bet could not be deciphered"));
+    if (IsDepositList(r.plain))
+        return ProcDeposit(ctx);
 
     BettingStore store(ctx.store);
     Placement p;

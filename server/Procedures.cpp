@@ -67,8 +67,14 @@ const QList<ProcedureEntry> &Procedures()
         {ProcKey::KPXPLACE, Sequence::Checked, ProcPlaceBet},
         {ProcKey::KPXUBPLACE, Sequence::None, ProcConfirmBet},
         {ProcKey::SMSRECEIPT, Sequence::None, ProcSmsReceipt},
+        {ProcKey::KPXGETWIN, Sequence::Checked, ProcGetWin},
+        {ProcKey::KPXINSPAY, Sequence::Checked, ProcInsPay},
+        {ProcKey::KPXOPENAC, Sequence::None, ProcOpenAccount},
+        {ProcKey::KPXAYOUTPARAMS, Sequence::None, ProcPayoutParams},
+        {ProcKey::KPXREQUESTPAYOUT, Sequence::None, ProcRequestPayout},
+        {ProcKey::KPXEFFECTPAYOUT, Sequence::None, ProcEffectPayout},
         {BettingPageKey, Sequence::None, ProcPages},
-        {AcPayoutPageKey, Sequence::None, ProcPages},
+        {AcPayoutPageKey, Sequence::None, ProcAcPayoutPage},
         {LedgerPageKey, Sequence::None, ProcPages},
     };
     return table;

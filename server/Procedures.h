@@ -125,6 +125,18 @@ ProcReply ProcConfirmBet(ProcContext &ctx);
 ProcReply ProcSmsReceipt(ProcContext &ctx);
 // Serves the page of its key (BettingPageKey, AcPayoutPageKey, LedgerPageKey).
 ProcReply ProcPages(ProcContext &ctx);
+// Money at the counter: winnings, client accounts, deposits (a KPXPLACE list with
+// BET_TYPE=40000, confirmed through KPXUBPLACE) and account payouts.
+ProcReply ProcGetWin(ProcContext &ctx);
+ProcReply ProcInsPay(ProcContext &ctx);
+ProcReply ProcOpenAccount(ProcContext &ctx);
+bool IsDepositList(const QByteArray &plain);
+ProcReply ProcDeposit(ProcContext &ctx);
+ProcReply ProcConfirmDeposit(ProcContext &ctx, int depositId);
+ProcReply ProcPayoutParams(ProcContext &ctx);
+ProcReply ProcRequestPayout(ProcContext &ctx);
+ProcReply ProcEffectPayout(ProcContext &ctx);
+ProcReply ProcAcPayoutPage(ProcContext &ctx);
 
 // Session sequence helpers shared by the dispatcher and the logon.
 namespace Sessions {

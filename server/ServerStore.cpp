@@ -232,6 +232,42 @@ const TableDef Tables[] = {
      "CREATE TABLE sms_messages(id INTEGER PRIMARY KEY AUTOINCREMENT, at TEXT NOT NULL, "
      "session_no INTEGER, telephone TEXT NOT NULL, receipt TEXT, text TEXT NOT NULL)",
      nullptr},
+    // money at the counter (MoneyStore): results, winnings paid, client accounts, their
+    // deposits and payout requests
+    {"fixture_results",
+     "CREATE TABLE fixture_results(fixture_id INTEGER PRIMARY KEY REFERENCES "
+     "fixtures(fixture_id), ht_home INTEGER NOT NULL, ht_away INTEGER NOT NULL, "
+     "ft_home INTEGER NOT NULL, ft_away INTEGER NOT NULL, settled_at TEXT NOT NULL)",
+     nullptr},
+    {"event_results",
+     "CREATE TABLE event_results(event_id INTEGER PRIMARY KEY REFERENCES "
+     "special_events(event_id), winner_id INTEGER NOT NULL, settled_at TEXT NOT NULL)",
+     nullptr},
+    {"win_payouts",
+     "CREATE TABLE win_payouts(bet_id INTEGER PRIMARY KEY REFERENCES bets(bet_id), "
+     "receipt TEXT NOT NULL, amount_cents INTEGER NOT NULL, paid_at TEXT NOT NULL, "
+     "session_no INTEGER NOT NULL)",
+     nullptr},
+    {"accounts",
+     "CREATE TABLE accounts(account_id TEXT PRIMARY KEY, user_name TEXT NOT NULL UNIQUE "
+     "COLLATE NOCASE, mobile TEXT UNIQUE, email TEXT UNIQUE COLLATE NOCASE, "
+     "balance_cents INTEGER NOT NULL DEFAULT 0 CHECK(balance_cents >= 0), "
+     "opened_at TEXT NOT NULL, session_no INTEGER)",
+     nullptr},
+    {"deposits",
+     "CREATE TABLE deposits(deposit_id INTEGER PRIMARY KEY, receipt TEXT NOT NULL UNIQUE, "
+     "account_id TEXT NOT NULL REFERENCES accounts(account_id), amount_cents INTEGER NOT NULL, "
+     "session_no INTEGER NOT NULL, placed_at TEXT NOT NULL, confirmed INTEGER NOT NULL "
+     "DEFAULT 0, confirmed_at TEXT, trans_num INTEGER UNIQUE)",
+     nullptr},
+    {"payout_requests",
+     "CREATE TABLE payout_requests(wid INTEGER PRIMARY KEY AUTOINCREMENT, rcode TEXT NOT NULL "
+     "UNIQUE, receipt_code TEXT NOT NULL, account_id TEXT NOT NULL REFERENCES "
+     "accounts(account_id), amount_cents INTEGER NOT NULL, charge_cents INTEGER NOT NULL "
+     "DEFAULT 0, status INTEGER NOT NULL, wrong_codes INTEGER NOT NULL DEFAULT 0, "
+     "created_at TEXT NOT NULL, completed_at TEXT, session_no INTEGER, forced INTEGER NOT NULL "
+     "DEFAULT 0, reason TEXT, approved INTEGER NOT NULL DEFAULT 0)",
+     nullptr},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "StakoraServer.h"
 
 #include "BettingStore.h"
+#include "MoneyStore.h"
 #include "ReplyCoding.h"
 #include "config/ProcedureKeys.h"
 
@@ -471,6 +472,10 @@ void StakoraServer::HandleAdmin(const QHttpServerRequest &request, QTcpSocket *s
             fault.redirectTo = q.queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded);
             SetFault(proc, fault);
         }
+    } else if (MoneyAdminCommand(*m_store, command, q, out.status, out.body)) {
+        // settle, payoutrequest, demo: NAME=value lines
+        Send(socket, out);
+        return;
     } else {
         out.status = 404;
         out.body = "Unknown admin command\r\n";

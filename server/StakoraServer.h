@@ -49,6 +49,9 @@ struct ServerFault
 //   /__admin/fault?proc=KEY&kind=redirect&to=http://...
 //   /__admin/clear   /__admin/version?v=15.5   /__admin/encipher?proc=KEY&on=1&long=0
 //   /__admin/tax?rate=0.05                          (tax on the stakes of confirmed bets)
+//   /__admin/settle?fixid=N&ht=1-0&ft=2-1   /__admin/settle?evid=N&winner=COMPID
+//   /__admin/payoutrequest?user=NAME&amount=40.00[&charge=1.00][&nocode=1]
+//   /__admin/demo                                   (the demo's receipts and codes)
 class StakoraServer : public QAbstractHttpServer
 {
     Q_OBJECT

@@ -1,8 +1,10 @@
+#include "MoneyStore.h"
 #include "StakoraServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QSaveFile>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -27,7 +29,11 @@ int main(int argc, char **argv)
     const QCommandLineOption urlcfgOption(
         QStringLiteral("write-urlcfg"),
         QStringLiteral("Write a URLCFG.TXT for this server to FILE."), QStringLiteral("FILE"));
-    parser.addOptions({portOption, dbOption, bindOption, urlcfgOption});
+    const QCommandLineOption demoInfoOption(
+        QStringLiteral("write-demo-info"),
+        QStringLiteral("Write the demo's receipt numbers and payout codes to FILE."),
+        QStringLiteral("FILE"));
+    parser.addOptions({portOption, dbOption, bindOption, urlcfgOption, demoInfoOption});
     parser.process(app);
 
     bool ok = false;
@@ -63,6 +69,22 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "stakora-server: cannot write '%s'\n",
                      qPrintable(parser.value(urlcfgOption)));
         return 5;
+    }
+    // a database with the demo user gets the demo's receipts, account and payout requests
+    try {
+        MoneyStore(server.Store()).SeedDemo();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "stakora-server: cannot add the demo's money: %s\n", e.what());
+    }
+    if (parser.isSet(demoInfoOption)) {
+        QSaveFile f(parser.value(demoInfoOption));
+        const QStringList lines = MoneyStore(server.Store()).DemoInfo();
+        if (!f.open(QIODevice::WriteOnly)
+            || (f.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()), !f.commit())) {
+            std::fprintf(stderr, "stakora-server: cannot write '%s'\n",
+                         qPrintable(parser.value(demoInfoOption)));
+            return 5;
+        }
     }
     std::printf("stakora-server listening on %s\n", qPrintable(server.BaseUrl()));
     std::fflush(stdout);

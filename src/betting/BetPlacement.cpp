@@ -16,6 +16,7 @@
 #include "printing/TermPrinter.h"
 #include "serverlink/GetWebData.h"
 
+#include <QDateTime>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <algorithm>
@@ -203,40 +204,14 @@ int TBetPlacement::BuildAndPlace()
     BetId = betId;
     Placed = true;
 
-    // confirmation
-    reply.Clear();
-    const QString data = QStringLiteral("Data3=") + QString::number(BetId)
-        + QStringLiteral("&DATA4=") + F_GetWebData->SequenceToken;
-    F_GetWebData->SetQueryRequest(ProcedureUrl(ProcKey::KPXUBPLACE), data, false);
-    F_GetWebData->ShowModal();
-    reply.SetText(F_GetWebData->GetReplyText());
-
-    const int status = F_GetWebData->StatusCode;
-    int errCode = 0;
-    const bool answered = ReadInt(reply, QStringLiteral("ERRCODE"), errCode)
-        && !TransportFailed(status)
-        && (status == TF_GetWebData::StatusOk || status == TF_GetWebData::StatusNoStatus);
-    if (!answered || errCode < 0) {
-        const QString errMsg = reply.Values(QStringLiteral("ERRMSG"));
-        const QString reason = !errMsg.isEmpty() ? errMsg
-            : answered ? QStringLiteral("refused with code %1").arg(errCode)
-                       : QStringLiteral("no answer from the server (status %1)").arg(status);
-        qCWarning(lcLink) << "bet" << BetId << "not confirmed, status" << status;
-        QString text = QStringLiteral("The bet was not confirmed (receipt %1): %2. "
-                                      "No receipt was printed.")
-                           .arg(ReceiptNumber)
-                           .arg(reason);
-        // a lost reply may have followed a confirmation the server did make
-        if (!answered)
-            text += QStringLiteral(" Check bet %1 with the bookmaker before taking or returning "
-                                   "the stake.")
-                        .arg(ReceiptNumber);
-        Messages::ShowError(text);
-        return answered ? errCode : ConfirmationFailed;
-    }
-
-    TransNum = reply.Values(QStringLiteral("TRANSNUM"));
-    m_coupon.ReceiptDateText = ReceiptDateText(reply);
+    // confirmation, as the deposit makes it
+    const TPlacementConfirmation confirmation = ConfirmPlacement(
+        BetId, ReceiptNumber, {QStringLiteral("bet"), QStringLiteral("stake")}, reply);
+    if (!confirmation.Confirmed())
+        return confirmation.Answered ? confirmation.ErrCode : ConfirmationFailed;
+    const int errCode = confirmation.ErrCode;
+    TransNum = confirmation.TransNum;
+    m_coupon.ReceiptDateText = confirmation.ReceiptDateText;
     // a receipt always carries a date: the terminal's own when the server gave none
     if (m_coupon.ReceiptDateText.isEmpty())
         m_coupon.ReceiptDateText = FormatReceiptDate(QDateTime::currentDateTime());
@@ -278,7 +253,7 @@ void TBetPlacement::PrintBetReceipt()
 {
     RunPrintJob(
         TermRegistry, [this](TTermPrinter &p, const QImage *logo) { PrintSheetLayout(p, logo); },
-        [this](TTermPrinter &p) { PrintTillRollLayout(p); }, true);
+        [this](TTermPrinter &p) { PrintTillRollLayout(p); }, true, QString::number(ReceiptNumber));
     TPrinter *printer = Printer();
     qCInfo(lcPrint).noquote() << "bet receipt" << ReceiptNumber << "printed on"
                               << printer->LastPrinterName() << printer->LastDocumentPath();

@@ -120,7 +120,7 @@ QStringList BuildBetParameters(TCouponRecord &coupon, TWebMultiples &bet)
         const StakeLine &line = coupon.StakeLines[k];
         // A line without a count still carries its stake: take it as one line.
         if (line.IsSet())
-            bet.Stakes->Add(k, line.PerLineStake());
+            bet.Stakes->Add(k, line.Stake / std::max<uint32_t>(line.LineCount, 1));
     }
 
     bet.LineCount = coupon.LineCount;
@@ -164,32 +164,4 @@ void ApplyConfirmation(TCouponRecord &coupon, const TBaseStringList &reply, doub
                            lineStake))
             coupon.SetLineStake(k, lineStake);
     }
-}
-
-QString ReceiptDateText(const TBaseStringList &reply)
-{
-    static const char *const names[]
-        = {"DATEYEAR", "DATEMONTH", "DATEDAY", "DATEHOUR", "DATEMIN", "DATESEC"};
-    int parts[6];
-    for (int p = 0; p < 6; ++p) {
-        bool ok = false;
-        parts[p] = reply.Values(QLatin1String(names[p])).trimmed().toInt(&ok);
-        if (!ok)
-            return QString();
-    }
-    const QDateTime when(QDate(parts[0], parts[1], parts[2]), QTime(parts[3], parts[4], parts[5]));
-    if (!when.isValid())
-        return QString();
-    return FormatReceiptDate(when);
-}
-
-QString FormatReceiptDate(const QDateTime &when)
-{
-    // the locale's short date with a time that keeps the seconds the server sent
-    const QLocale locale;
-    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
-    if (!timeFormat.contains(QLatin1Char('s')))
-        timeFormat.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
-    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-        + locale.toString(when.time(), timeFormat);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDateTime>
+#include "money/PlacementConfirm.h" // ReceiptDateText, shared with the deposit
 
 #include <QString>
 #include <QStringList>
@@ -98,9 +98,3 @@ QStringList BuildBetParameters(TCouponRecord &coupon, TWebMultiples &bet);
 // and the server's stake of each taxed line. Figures missing from the reply leave the
 // coupon's own values, since the bet has already been placed when this runs.
 void ApplyConfirmation(TCouponRecord &coupon, const TBaseStringList &reply, double &tax);
-
-// DATEDAY .. DATESEC of a confirmation as the locale's short date-time text; empty when
-// they are missing or do not make a valid date and time.
-QString ReceiptDateText(const TBaseStringList &reply);
-// A date and time as receipts print them: the locale's short date, the time with seconds.
-QString FormatReceiptDate(const QDateTime &when);

@@ -5,7 +5,11 @@
 #include "platform/Messages.h"
 
 #include <QImageReader>
+#include <ZXing/BarcodeFormat.h>
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -176,6 +180,58 @@ void TTermPrinter::PrintGraphic(const QImage &graphic, int x, int gap)
     Y = bottom + 5;
 }
 
+QList<bool> Code128Modules(const QString &text)
+{
+    QList<bool> modules;
+    if (text.isEmpty())
+        return modules;
+    try {
+        const ZXing::BitMatrix bits = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::Code128)
+                                          .setMargin(0)
+                                          .encode(text.toStdWString(), 0, 1);
+        modules.reserve(bits.width());
+        for (int x = 0; x < bits.width(); ++x)
+            modules.append(bits.get(x, 0));
+    } catch (const std::exception &e) {
+        qCWarning(lcPrint) << "no barcode for this text:" << e.what();
+        modules.clear();
+    }
+    return modules;
+}
+
+void TTermPrinter::PrintBarcode(const QString &text, int gap)
+{
+    const QList<bool> modules = Code128Modules(text);
+    if (modules.isEmpty())
+        throw Exception(
+            QStringLiteral("The number %1 cannot be printed as a barcode.").arg(text));
+    beginDoc();
+    constexpr double MmPerInch = 25.4;
+    constexpr int QuietModules = 10; // blank paper a scanner needs either side
+    const int dpi = Printer->Dpi();
+    const int total = int(modules.size()) + 2 * QuietModules;
+    // whole device pixels per module keep every bar edge sharp
+    int module = std::max(1, int(std::lround(0.34 * dpi / MmPerInch)));
+    while (module > 1 && total * module > PageWidth)
+        --module;
+    const int height = std::max(8, int(std::lround(12.0 * dpi / MmPerInch)));
+    QImage image(total * module, height, QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    for (int m = 0; m < modules.size(); ++m) {
+        if (!modules[m])
+            continue;
+        const int left = (QuietModules + m) * module;
+        for (int y = 0; y < height; ++y) {
+            uchar *row = image.scanLine(y);
+            std::fill(row + left, row + left + module, uchar(0));
+        }
+    }
+    const int top = Y + gap;
+    const int x = std::max(0, (PageWidth - image.width()) / 2);
+    canvas()->StretchDraw(QRect(x, top, image.width(), image.height()), image);
+    Y = top + image.height() + 5;
+}
+
 namespace {
 
 QImage loadLogo(const QString &fileName)
@@ -206,7 +262,7 @@ struct TillRollScope
 } // namespace
 
 void RunPrintJob(TRegistryTermApp *settings, const TSheetLayout &sheetLayout,
-                 const TTillRollLayout &tillRollLayout, bool withLogo)
+                 const TTillRollLayout &tillRollLayout, bool withLogo, const QString &barcode)
 {
     if (settings == nullptr)
         throw Exception(QStringLiteral("No printer settings. Nothing was printed."));
@@ -230,6 +286,8 @@ void RunPrintJob(TRegistryTermApp *settings, const TSheetLayout &sheetLayout,
         } else if (sheetLayout) {
             sheetLayout(termPrinter, withLogo ? &logo : nullptr);
         }
+        if (!barcode.isEmpty())
+            termPrinter.PrintBarcode(barcode, termPrinter.Printer->Dpi() * 3 / 25);
     };
 
     bool switched = false;

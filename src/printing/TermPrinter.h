@@ -58,6 +58,10 @@ public:
     void PrintRule(char ch);
     // The picture at x, half the page wide, in proportion, gap pixels below Y.
     void PrintGraphic(const QImage &graphic, int x, int gap);
+    // text as a Code 128 barcode centred on the page, gap pixels below Y, about 12 mm high
+    // with bars at least 1/3 mm wide (narrower only when the page is too narrow). Raises
+    // when the text cannot be put in a barcode.
+    void PrintBarcode(const QString &text, int gap);
 
 private:
     void beginDoc();
@@ -68,8 +72,14 @@ using TSheetLayout = std::function<void(TTermPrinter &, const QImage *logo)>;
 using TTillRollLayout = std::function<void(TTermPrinter &)>;
 
 // Prints one job on the receipt printer of the settings: the till-roll layout on a till-roll
-// printer, else the sheet layout (given the logo when withLogo). Raises with a message for
-// the operator when nothing or not everything could be printed; the printer selection is
-// back on the default printer whenever the job changed it.
+// printer, else the sheet layout (given the logo when withLogo), followed by barcode as a
+// Code 128 barcode when it is not empty (receipt numbers, for the payout scanner). Raises
+// with a message for the operator when nothing or not everything could be printed; the
+// printer selection is back on the default printer whenever the job changed it.
 void RunPrintJob(TRegistryTermApp *settings, const TSheetLayout &sheetLayout,
-                 const TTillRollLayout &tillRollLayout, bool withLogo);
+                 const TTillRollLayout &tillRollLayout, bool withLogo,
+                 const QString &barcode = QString());
+
+// The modules of text as a Code 128 barcode, one bool per module (true: a bar), without
+// quiet zones; empty when text cannot be encoded.
+QList<bool> Code128Modules(const QString &text);

@@ -12,6 +12,10 @@
 #include "config/TextList.h"
 #include "controls/Keypad.h"
 #include "controls/TerminalButton.h"
+#include "money/ACPayout.h"
+#include "money/EnterDeposit.h"
+#include "money/OpenClientAC.h"
+#include "money/PayoutWin.h"
 #include "platform/AppPaths.h"
 #include "platform/Application.h"
 #include "platform/Colors.h"
@@ -346,6 +350,16 @@ void TF_PellamarMain::SelectButtonClick(QObject *sender)
     runScreen(TagOf(sender));
 }
 
+namespace {
+// Shows one function form modally and destroys it; the form's own global points at it
+// while it exists.
+template<class Form> void RunForm(Form *form)
+{
+    form->ShowModal();
+    delete form;
+}
+} // namespace
+
 void TF_PellamarMain::runScreen(int tag)
 {
     // The screens of the function buttons are wired here as they are built; a tag whose
@@ -356,6 +370,20 @@ void TF_PellamarMain::runScreen(int tag)
         F_SelectFixtures->ShowModal();
         delete F_SelectFixtures;
         F_SelectFixtures = nullptr;
+        break;
+    case 7:
+        RunForm(new TF_PayoutWin(this));
+        break;
+    case 1:
+        // a local owner: the form may open another form of its kind, which takes the global
+        RunForm(new TF_OpenClientAC(this));
+        break;
+    case 2:
+        // a local owner: the form may open another form of its kind, which takes the global
+        RunForm(new TF_EnterDeposit(this));
+        break;
+    case 4:
+        RunForm(new TF_ACPayout(this));
         break;
     case 9:
         TermIdCopy = F_GetWebData ? F_GetWebData->SessionNumber : QString();

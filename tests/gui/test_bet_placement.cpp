@@ -329,8 +329,8 @@ TEST_F(BetPlacementTest, SheetReceiptHasLogoTitleTwoColumnRowsAndSelectionTable)
     images.start(QStringLiteral("pdfimages"),
                  {QStringLiteral("-list"), Printer()->LastDocumentPath()});
     ASSERT_TRUE(images.waitForFinished(30000));
-    // two heading lines, then one line per picture
-    EXPECT_EQ(TextLines(QString::fromUtf8(images.readAllStandardOutput())).size(), 3);
+    // two heading lines, then one line per picture: the logo and the receipt number's barcode
+    EXPECT_EQ(TextLines(QString::fromUtf8(images.readAllStandardOutput())).size(), 4);
 }
 
 // ---- against the server's betting procedures ----

@@ -12,6 +12,10 @@
 #include "controls/ScrollPanels.h"
 #include "controls/TerminalButton.h"
 #include "markets/CSHFDisplay.h"
+#include "money/ACPayout.h"
+#include "money/EnterDeposit.h"
+#include "money/OpenClientAC.h"
+#include "money/PayoutWin.h"
 #include "platform/Application.h"
 #include "server/StakoraServer.h"
 #include "serverlink/GetWebData.h"
@@ -23,11 +27,80 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTcpServer>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <clocale>
 #include <cstdio>
+
+namespace {
+// While it lives, every message box that comes up is saved as prefix-N.png and answered.
+struct MessageBoxCatcher
+{
+    MessageBoxCatcher(const QString &outDir, const QString &prefix)
+    {
+        timer.setInterval(50);
+        QObject::connect(&timer, &QTimer::timeout, [this, outDir, prefix] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                if (!box || !box->isVisible())
+                    continue;
+                box->grab().save(QStringLiteral("%1/%2-%3.png").arg(outDir, prefix).arg(++count));
+                box->done(box->buttons().isEmpty() ? 0 : QMessageBox::No);
+                box->close();
+            }
+        });
+        timer.start();
+    }
+    QTimer timer;
+    int count = 0;
+};
+
+// Opens a money screen from its main-window button, lets fill() type into it, saves it as
+// outDir/name.png and closes it.
+template<class T>
+void ShootMoneyScreen(TTerminalButton *button, const QString &outDir, const QString &name,
+                      std::function<void(T *)> fill)
+{
+    OnDialog<T>([=](T *d) {
+        QTest::qWait(300);
+        if (fill)
+            fill(d);
+        QTest::qWait(300);
+        d->grab().save(outDir + QLatin1Char('/') + name + QStringLiteral(".png"));
+        d->reject();
+    }, 60000);
+    QTest::mouseClick(button->CaptionLabel(), Qt::LeftButton);
+}
+
+void ShootMoneyScreens(TF_PellamarMain &window, const QString &outDir, const QString &suffix)
+{
+    ShootMoneyScreen<TF_PayoutWin>(window.tbWin, outDir, "money-payout" + suffix,
+                                   [](TF_PayoutWin *d) {
+                                       QTest::keyClicks(d->edReceiptNo, qEnvironmentVariable("STAKORA_SHOT_RECEIPT", "30012345"));
+                                       QTest::keyClick(d->edReceiptNo, Qt::Key_Return);
+                                   });
+    ShootMoneyScreen<TF_OpenClientAC>(window.tbNewAC, outDir, "money-open-account" + suffix,
+                                      [](TF_OpenClientAC *d) {
+                                          d->edMobNum->setText("871234567");
+                                          d->edEmail->setText("ann.marlowe@example.ie");
+                                      });
+    ShootMoneyScreen<TF_EnterDeposit>(window.tbDeposit, outDir, "money-deposit" + suffix,
+                                      [](TF_EnterDeposit *d) {
+                                          d->edMobNum->setText("871234567");
+                                          d->edAmount->setText("20.00");
+                                      });
+    ShootMoneyScreen<TF_ACPayout>(window.tbACPayout, outDir, "money-client-payout" + suffix,
+                                  [](TF_ACPayout *d) {
+                                      QTest::keyClicks(d->edReqCode, qEnvironmentVariable("STAKORA_SHOT_RCODE", "QWERTYUI"));
+                                      if (d->tbReqCode->isEnabled())
+                                          QTest::mouseClick(d->tbReqCode->CaptionLabel(), Qt::LeftButton);
+                                      QTest::qWait(1500); // the payout page renders
+                                  });
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -133,5 +206,18 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("%s\n", qPrintable(outDir + "/betting-screen.png"));
+
+    // the money screens, with the server running and then stopped
+    if (qEnvironmentVariableIsSet("STAKORA_SHOT_MONEY")) {
+        {
+            MessageBoxCatcher boxes(outDir, "money-message");
+            ShootMoneyScreens(window, outDir, QString());
+        }
+        for (QTcpServer *listener : server.servers())
+            listener->close();
+        MessageBoxCatcher boxes(outDir, "money-stopped-message");
+        ShootMoneyScreens(window, outDir, "-stopped");
+        std::printf("money screens in %s\n", qPrintable(outDir));
+    }
     return 0;
 }

@@ -1,3 +1,4 @@
+#include "Barcodes.h"
 #include "TestEnv.h"
 #include "config/RegistrySettings.h"
 #include "platform/Exceptions.h"
@@ -649,3 +650,60 @@ TEST_F(PrintJobTest, LayoutThatFailsHalfWayLeavesNoDocument)
 }
 
 } // namespace
+
+TEST_F(TermPrinterTest, BarcodeReadsBackAsItsTextOnBothPapers)
+{
+    // receipt numbers as the server gives them, an odd digit count (Code 128 packs digit
+    // pairs) and a number longer than the roll would take at full module width
+    const QStringList numbers = {"48151623", "7", "120034567", "98765432109876543210"};
+    for (const bool tillRoll : {true, false}) {
+        for (const QString &number : numbers) {
+            SCOPED_TRACE((tillRoll ? "till roll " : "sheet ") + number.toStdString());
+            int yAfter = 0, pageWidth = 0;
+            const QString file = print(tillRoll, [&](TTermPrinter &tp) {
+                tp.PrintLine("Receipt", 'L');
+                tp.PrintBarcode(number, 10);
+                yAfter = tp.Y;
+                pageWidth = tp.PageWidth;
+                tp.PrintLine("after", 'L');
+            });
+            EXPECT_EQ(BarcodesInPdf(file), QStringList {number});
+            // about 12 mm of bars below the line before it
+            const int dpi = tillRoll ? TPrinter::TillRollDpi : TPrinter::SheetDpi;
+            EXPECT_GT(yAfter, dpi * 11 / 25);
+            // the text after it is below the bars, not over them
+            const PdfLayout pdf = readPdf(file);
+            ASSERT_NE(pdf.find("after"), nullptr);
+            EXPECT_GE(toDots(pdf.find("after")->yMin, dpi), yAfter - 2);
+            EXPECT_GT(pageWidth, 0);
+        }
+    }
+}
+
+TEST_F(TermPrinterTest, Code128ModulesOfADigitString)
+{
+    // start C (11) + three digit pairs (33) + check (11) + stop (13)
+    const QList<bool> modules = Code128Modules("123456");
+    ASSERT_EQ(modules.size(), 68);
+    EXPECT_TRUE(modules.first());
+    EXPECT_TRUE(modules.last());
+    // start code C: 11010011100
+    const QList<bool> startC = {true, true, false, true, false, false, true, true, true, false, false};
+    EXPECT_EQ(modules.mid(0, 11), startC);
+    EXPECT_TRUE(Code128Modules(QString()).isEmpty());
+}
+
+TEST_F(PrintJobTest, BarcodeFollowsTheLayoutThatRan)
+{
+    for (const bool tillRoll : {true, false}) {
+        SCOPED_TRACE(tillRoll);
+        settings->ReceiptPrinterIndex = int(PrinterNames().indexOf(tillRoll ? "Till A" : "Sheet B"));
+        settings->IsTillRollPrinter = tillRoll;
+        RunPrintJob(
+            settings.get(), [](TTermPrinter &tp, const QImage *) { tp.PrintTitle("Sheet"); },
+            [](TTermPrinter &tp) { tp.PrintLine("Roll", 'L'); }, true, "30001234");
+        const QString file = Printer()->LastDocumentPath();
+        EXPECT_EQ(BarcodesInPdf(file), QStringList {"30001234"});
+        EXPECT_NE(readPdf(file).find(tillRoll ? "Roll" : "Sheet"), nullptr);
+    }
+}
