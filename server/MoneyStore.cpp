@@ -642,6 +642,17 @@ bool MoneyStore::ConfirmDeposit(int id, const QDateTime &at, int &transNumber)
     return true;
 }
 
+void MoneyStore::RecordSms(int sessionNumber, const QString &telephone, const QString &receipt,
+                           const QString &text)
+{
+    StoreTransaction t(m_store);
+    Exec(m_store.Database(),
+         QStringLiteral("INSERT INTO sms_messages(at, session_no, telephone, receipt, text) "
+                        "VALUES(?, ?, ?, ?, ?)"),
+         {NowText(), sessionNumber, telephone, receipt, text});
+    t.Commit();
+}
+
 // ---- payout requests ----
 
 bool MoneyStore::CreatePayoutRequest(const QString &account, qint64 amountCents,

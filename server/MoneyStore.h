@@ -102,6 +102,9 @@ public:
     std::optional<Deposit> FindDeposit(int id) const;
     // Marks the deposit confirmed and credits the account; false when it already was.
     bool ConfirmDeposit(int id, const QDateTime &at, int &transNumber);
+    // A text message with a receipt that is no bet's (sms_messages).
+    void RecordSms(int sessionNumber, const QString &telephone, const QString &receipt,
+                   const QString &text);
 
     // ---- payout requests ----
     // REQSTATUS values of a payout request.

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QRegularExpression>
 
 namespace {
 
@@ -134,5 +135,36 @@ ProcReply ProcConfirmDeposit(ProcContext &ctx, int depositId)
     reply.Add(QStringLiteral("DATESEC"), at.time().second());
     reply.Add(QStringLiteral("TotalStake"), MoneyText(d->amountCents));
     reply.Add(QStringLiteral("TAX"), MoneyText(0));
+    return reply;
+}
+
+// The receipt of a confirmed deposit of this terminal as a text message (recorded in
+// sms_messages instead of sent), as SMSRECEIPT sends a bet's.
+ProcReply ProcSmsDepositReceipt(ProcContext &ctx, int depositId)
+{
+    auto refuse = [](const QString &message) {
+        ProcReply reply = ProcReply::Status(ServerStatus::BadRequest, message);
+        reply.Add(QStringLiteral("ERRCODE"), ServerStatus::BadRequest);
+        reply.Add(QStringLiteral("ERRMSG"), message);
+        return reply;
+    };
+    const auto d = MoneyStore(ctx.store).FindDeposit(depositId);
+    const auto session = Sessions::CookieSession(ctx);
+    if (!d || !d->confirmed || !session || session->number != d->sessionNumber)
+        return refuse(QStringLiteral("No SMS sent: there is no deposit %1 of this terminal")
+                          .arg(depositId));
+    const QString mobile = ctx.request.Value(QStringLiteral("mob")).trimmed();
+    static const QRegularExpression digits(QStringLiteral("^\\d{7,15}$"));
+    if (!digits.match(mobile).hasMatch())
+        return refuse(QStringLiteral("No SMS sent: the mobile number must be 7 to 15 digits, "
+                                     "dialling code first"));
+    const QString text = QStringLiteral("%1 deposit receipt %2: %3 %4 paid into account %5.")
+                             .arg(ctx.store.Meta(QStringLiteral("SHOP_NAME")), d->receipt,
+                                  ctx.store.Meta(QStringLiteral("CURRENCY")),
+                                  MoneyText(d->amountCents), d->accountId);
+    MoneyStore(ctx.store).RecordSms(session->number, mobile, d->receipt, text);
+    ProcReply reply = ProcReply::Status(ServerStatus::Ok);
+    reply.Add(QStringLiteral("ERRCODE"), 0);
+    reply.Add(QStringLiteral("ERRMSG"), QString());
     return reply;
 }

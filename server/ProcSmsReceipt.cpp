@@ -1,4 +1,5 @@
 #include "BettingReplies.h"
+#include "MoneyStore.h"
 
 #include <QRegularExpression>
 
@@ -22,6 +23,8 @@ ProcReply ProcSmsReceipt(ProcContext &ctx)
     const QString betText = ctx.request.Value(QStringLiteral("bid")).trimmed();
     bool ok = false;
     const int betId = betText.toInt(&ok);
+    if (ok && betId >= MoneyStore::FirstDepositId)
+        return ProcSmsDepositReceipt(ctx, betId);
     const auto bet = ok ? store.FindBet(betId) : std::nullopt;
     const auto session = Sessions::CookieSession(ctx);
     // another terminal's bet is as unknown as a bet that does not exist

@@ -67,6 +67,7 @@ const QList<ProcedureEntry> &Procedures()
         {ProcKey::KPXPLACE, Sequence::Checked, ProcPlaceBet},
         {ProcKey::KPXUBPLACE, Sequence::None, ProcConfirmBet},
         {ProcKey::SMSRECEIPT, Sequence::None, ProcSmsReceipt},
+        {ProcKey::KPXGETREPORT, Sequence::Checked, ProcReport},
         {ProcKey::KPXGETWIN, Sequence::Checked, ProcGetWin},
         {ProcKey::KPXINSPAY, Sequence::Checked, ProcInsPay},
         {ProcKey::KPXOPENAC, Sequence::None, ProcOpenAccount},

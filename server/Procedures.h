@@ -123,6 +123,9 @@ ProcReply ProcHalfFull(ProcContext &ctx);
 ProcReply ProcPlaceBet(ProcContext &ctx);
 ProcReply ProcConfirmBet(ProcContext &ctx);
 ProcReply ProcSmsReceipt(ProcContext &ctx);
+// Reports: the terminal's figures for a period; the special events of a category for
+// printing.
+ProcReply ProcReport(ProcContext &ctx);
 // Serves the page of its key (BettingPageKey, AcPayoutPageKey, LedgerPageKey).
 ProcReply ProcPages(ProcContext &ctx);
 // Money at the counter: winnings, client accounts, deposits (a KPXPLACE list with
@@ -133,6 +136,7 @@ ProcReply ProcOpenAccount(ProcContext &ctx);
 bool IsDepositList(const QByteArray &plain);
 ProcReply ProcDeposit(ProcContext &ctx);
 ProcReply ProcConfirmDeposit(ProcContext &ctx, int depositId);
+ProcReply ProcSmsDepositReceipt(ProcContext &ctx, int depositId);
 ProcReply ProcPayoutParams(ProcContext &ctx);
 ProcReply ProcRequestPayout(ProcContext &ctx);
 ProcReply ProcEffectPayout(ProcContext &ctx);

@@ -2,6 +2,7 @@
 
 #include "BettingStore.h"
 
+#include "config/DefaultTexts.h"
 #include "platform/Exceptions.h"
 
 #include <QCryptographicHash>
@@ -274,20 +275,8 @@ const TableDef Tables[] = {
 
 bool ParseTextLine(const QString &line, int &number, QString &text)
 {
-    QString l = line;
-    if (l.endsWith(QLatin1Char('\r')))
-        l.chop(1);
-    if (l.isEmpty() || l.startsWith(QLatin1Char('#')))
-        return false;
-    const int tab = l.indexOf(QLatin1Char('\t'));
-    if (tab <= 0)
-        return false;
-    bool ok = false;
-    number = l.left(tab).trimmed().toInt(&ok);
-    if (!ok || number <= 0)
-        return false;
-    text = l.mid(tab + 1);
-    return true;
+    // the terminal reads its built-in copy of the table the same way
+    return ParseTextTableLine(line, number, text);
 }
 
 ServerStore::ServerStore(const QString &path)

@@ -374,12 +374,24 @@ void TF_SelectFixtures::Timer1Timer()
     // the operator is in a dialog of this screen or an exchange is running: not idle
     if (m_busyDepth > 0)
         return;
+    btnClearClick();
+    ShowStartPage();
+    // nothing of the last league stays: its name, its highlighted row
+    HeaderText.clear();
+    if (LeagueGrid) {
+        LeagueGrid->UnselectAll();
+        LeagueGrid->ScrollPanel->SelectedIndex = -1;
+    }
+}
+
+void TF_SelectFixtures::ShowStartPage()
+{
     CppWebBrowser1->show();
     CppWebBrowser1->raise();
-    btnClearClick();
     panVinnerComps->hide();
     panVinnerFixtures->hide();
     panMatchFixtures->hide();
+    labFixHdr->setText(Text(18));
 }
 
 void TF_SelectFixtures::SetStakeEntry(bool enabled)
@@ -900,8 +912,9 @@ void TF_SelectFixtures::LoadLeagues()
         return;
     }
     if (status != 0) {
-        Messages::ShowMessage(QStringLiteral(
-            "Unable to connect to the internet, please check connection line, before pressing OK"));
+        if (!F_GetWebData->FailureShown())
+            Messages::ShowError(
+                F_GetWebData->FailureText(QStringLiteral("The list of leagues was not loaded.")));
         return;
     }
     const int n = reply.GetIntVar(QStringLiteral("ITEM_COUNT"));
@@ -987,10 +1000,15 @@ void TF_SelectFixtures::LoadLeagueFixtures(int category, int betType)
                               .arg(FilterLetter, FilterTimeSpan);
     QElapsedTimer clock;
     clock.start();
-    const bool answered = fetch(ProcKey::KPXLLURL, query, serial);
+    const bool answered
+        = fetch(ProcKey::KPXLLURL, query, serial,
+                QStringLiteral("The fixtures of %1 were not loaded.").arg(HeaderText));
     LastReplyWaitMs = clock.restart();
-    if (!answered)
+    if (!answered) {
+        if (serial == m_fetchSerial)
+            ShowStartPage(); // rather than an empty pane
         return;
+    }
     TBaseStringList reply;
     reply.AddStrings(*F_GetWebData->ReplyList);
 
@@ -1024,21 +1042,32 @@ void TF_SelectFixtures::LoadLeagueFixtures(int category, int betType)
     LastFillMs = clock.elapsed();
 }
 
-bool TF_SelectFixtures::fetch(const char *key, const QString &data, quint64 serial)
+bool TF_SelectFixtures::fetch(const char *key, const QString &data, quint64 serial,
+                              const QString &whatFailed)
 {
     F_GetWebData->SetQueryRequest(Url(key), data, false);
     {
         DepthScope busy(m_busyDepth);
         F_GetWebData->ShowModal();
     }
-    return serial == m_fetchSerial && F_GetWebData->StatusCode == 0;
+    if (serial != m_fetchSerial)
+        return false; // a newer fetch took over; it speaks for itself
+    if (F_GetWebData->StatusCode == 0)
+        return true;
+    if (!F_GetWebData->FailureShown())
+        Messages::ShowError(F_GetWebData->FailureText(whatFailed));
+    return false;
 }
 
 void TF_SelectFixtures::LoadSpecialEvents(int category)
 {
     const quint64 serial = ++m_fetchSerial;
-    if (!fetch(ProcKey::KPXSPURL, QStringLiteral("Bt=2&Cat=%1").arg(category), serial))
+    if (!fetch(ProcKey::KPXSPURL, QStringLiteral("Bt=2&Cat=%1").arg(category), serial,
+               QStringLiteral("The events of %1 were not loaded.").arg(HeaderText))) {
+        if (serial == m_fetchSerial)
+            ShowStartPage();
         return;
+    }
     TBaseStringList reply;
     reply.AddStrings(*F_GetWebData->ReplyList);
     labFixHdr->setText(HeaderText);
@@ -1068,7 +1097,8 @@ void TF_SelectFixtures::LoadEventCompetitors(quint32 eventId)
     const int first = int(width * 0.7);
     const QList<int> widths {first, width - first - RowHeight - 2};
     if (!fetch(ProcKey::KPXSPEVENTURL,
-               QStringLiteral("Cat=%1&EVID=%2").arg(CurrentCategory).arg(eventId), serial))
+               QStringLiteral("Cat=%1&EVID=%2").arg(CurrentCategory).arg(eventId), serial,
+               QStringLiteral("The competitors of this event were not loaded.")))
         return;
     TBaseStringList reply;
     reply.AddStrings(*F_GetWebData->ReplyList);

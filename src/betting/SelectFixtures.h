@@ -133,6 +133,8 @@ public:
     void LoadEventCompetitors(quint32 eventId);
 
     void RestartIdleTimer();
+    // The start page in the right area, no league's name above it.
+    void ShowStartPage();
     void SetStakeEntry(bool enabled);
     void RefreshCoupon();
     void ShowStakeSplit();
@@ -158,7 +160,8 @@ private:
     void freeEventGrids();
     // Asks the server while the screen counts as busy; false when the exchange failed or a
     // newer fetch began meanwhile.
-    bool fetch(const char *key, const QString &data, quint64 serial);
+    // On a failure the operator reads whatFailed and why.
+    bool fetch(const char *key, const QString &data, quint64 serial, const QString &whatFailed);
     void runGuarded(const std::function<void()> &work);
     void createFixtureList();
 

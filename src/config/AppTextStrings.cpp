@@ -1,6 +1,7 @@
 #include "AppTextStrings.h"
 
 #include "BaseStringList.h"
+#include "DefaultTexts.h"
 #include "platform/Convert.h"
 #include "platform/Exceptions.h"
 
@@ -17,6 +18,16 @@ TAppTextStrings::TAppTextStrings() : TTermTextRegistry(HKEY_CURRENT_USER)
     }
 }
 
+int TAppTextStrings::NumberOfKey(const QString &name)
+{
+    const QString prefix = QStringLiteral("TEXTSTRING(");
+    if (!name.startsWith(prefix, Qt::CaseInsensitive) || !name.endsWith(QLatin1Char(')')))
+        return 0;
+    bool ok = false;
+    const int n = name.mid(prefix.size(), name.size() - prefix.size() - 1).toInt(&ok);
+    return ok ? n : 0;
+}
+
 QString TAppTextStrings::GetText(int n)
 {
     return GetTextByKey(TextKey(n));
@@ -25,6 +36,7 @@ QString TAppTextStrings::GetText(int n)
 QString TAppTextStrings::GetTextByKey(const QString &name)
 {
     QString text;
+    bool tableStored = false;
     RootKey = m_root;
     if (OpenSubKey(RegKeys::TextItems, false, KEY_READ)) {
         try {
@@ -32,8 +44,13 @@ QString TAppTextStrings::GetTextByKey(const QString &name)
         } catch (const ERegistryException &) {
             text.clear(); // a value of another type is no text
         }
+        // asked only for a text that is not there: a downloaded table always wins, also
+        // over the built-in one where it lacks a text
+        tableStored = !text.isEmpty() || !GetValueNames().isEmpty();
         CloseKey();
     }
+    if (text.isEmpty() && !tableStored)
+        text = TDefaultTexts::Text(NumberOfKey(name));
     if (text.isEmpty())
         text = MissingText();
     return ExpandEscapes(text);

@@ -3,7 +3,9 @@
 #include "RegistrySettings.h"
 
 // The numbered text table (HKCU \SOFTWARE\KorvantaApps\TextStrings\Items, one value
-// "TEXTSTRING(n)" per text). Every lookup reads the store; nothing is cached.
+// "TEXTSTRING(n)" per text). Every lookup reads the store; nothing is cached. While the
+// store holds no table at all, the English table built into the program answers
+// (TDefaultTexts); once a table was downloaded, only the stored one does.
 class TAppTextStrings : public TTermTextRegistry
 {
 public:
@@ -14,6 +16,8 @@ public:
 
     static QString MissingText() { return QStringLiteral("!* Unable to find String value!"); }
     static QString TextKey(int n) { return QStringLiteral("TEXTSTRING(%1)").arg(n); }
+    // n of "TEXTSTRING(n)" (any case); 0 for any other name.
+    static int NumberOfKey(const QString &name);
 
     QString GetText(int n);
     QString GetTextByKey(const QString &name);

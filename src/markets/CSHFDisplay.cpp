@@ -387,6 +387,7 @@ void TF_CSHFDisplay::contextMenuEvent(QContextMenuEvent *event)
 void TF_CSHFDisplay::FormShow()
 {
     CloseRequested = false;
+    LinkFailed = false;
     m_closed = false;
     if (!Selections)
         Selections = new TSelectionList(this, sbSelection->widget());
@@ -402,7 +403,8 @@ void TF_CSHFDisplay::FormShow()
         return;
     }
     if (!built) {
-        Messages::ShowMessage(Text(Kind == 3 ? 82 : 102));
+        if (!LinkFailed)
+            Messages::ShowMessage(Text(Kind == 3 ? 82 : 102));
         // closed by the timer, never from inside the show
         CloseRequested = true;
     }
@@ -418,6 +420,15 @@ bool TF_CSHFDisplay::FetchOutcomes()
     if (F_GetWebData) {
         F_GetWebData->SetQueryRequest(url, query, false);
         F_GetWebData->ShowModal();
+        if (TF_GetWebData::TransportFailed(F_GetWebData->StatusCode)) {
+            // not an empty market: the prices never came
+            LinkFailed = true;
+            if (!F_GetWebData->FailureShown())
+                Messages::ShowError(F_GetWebData->FailureText(
+                    Kind == 3 ? QStringLiteral("The correct-score prices were not loaded.")
+                              : QStringLiteral("The half-time/full-time prices were not loaded.")));
+            return false;
+        }
         if (F_GetWebData->ReplyList)
             Replies.AddStrings(*F_GetWebData->ReplyList);
     }

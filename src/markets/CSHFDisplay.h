@@ -147,6 +147,8 @@ public:
     double AwayFigure = 0.0;
     std::array<int, 3> ColumnWidths {};
     bool CloseRequested = false;
+    // The last fetch never reached the server; the operator was told so.
+    bool LinkFailed = false;
     quint32 LastCompetitorId = 0;
     QString LastOddsText;
 

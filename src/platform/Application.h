@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <functional>
 
-// The application object: an exception that escapes an event handler is shown the way the
-// original framework's default handler showed it, and the program keeps running.
+// The application object: an exception that escapes an event handler is shown to the
+// operator in an error box with its message, and the program keeps running.
 class TApplication : public QApplication
 {
 public:

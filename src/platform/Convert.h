@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// Conversions with the behaviour of the original framework: the integer conversion
-// accepts surrounding blanks and an optional sign and raises EConvertError otherwise.
+// Text to number as the screens and the replies need it: the integer conversion accepts
+// surrounding blanks and an optional sign and raises EConvertError otherwise.
 int StrToInt(const QString &text);
 // Like StrToInt, but returns fallback instead of raising.
 int StrToIntDef(const QString &text, int fallback);

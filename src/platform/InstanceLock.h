@@ -4,7 +4,7 @@
 #include <QString>
 #include <memory>
 
-// The named lock that lets one copy of the terminal run (the original named mutex).
+// The named lock that lets one copy of the terminal run.
 // The lock file lives in the user's runtime folder and is released when the process
 // ends, however it ends.
 class TInstanceLock

@@ -3,7 +3,8 @@
 #include <QString>
 #include <functional>
 
-// Starts another program by path without waiting for it (the original WinExec).
+// Starts another program (the updater, the system's keyboard) by path without waiting
+// for it.
 namespace Launcher {
 
 // Returns whether the program was started.

@@ -11,9 +11,9 @@ namespace Messages {
 
 enum class Kind { Message, Error, Confirm, Beep };
 
-// An information box with an OK button (the original ShowMessage).
+// An information box with an OK button.
 void ShowMessage(const QString &text);
-// An error box, as the framework's default exception display shows it.
+// An error box with an OK button.
 void ShowError(const QString &text);
 // The display of an exception that reached the application's default handler.
 void ShowException(const std::exception &e);

@@ -52,7 +52,7 @@ QFont defaultFont()
 void installFontSubstitutes()
 {
     static const bool done = [] {
-        // the original's bitmap font; layouts rely on it being monospaced
+        // the layouts name this monospaced font and count on equal character widths
         QFont::insertSubstitution(QStringLiteral("Fixedsys"), QStringLiteral("DejaVu Sans Mono"));
         return true;
     }();

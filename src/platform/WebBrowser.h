@@ -7,7 +7,7 @@ class QStackedLayout;
 class QWebEngineView;
 class QLabel;
 
-// The embedded web browser (the original TCppWebBrowser) on Qt WebEngine. The engine is
+// The embedded web browser of the screens (TCppWebBrowser) on Qt WebEngine. The engine is
 // created on the first Navigate, so a form that never shows a page does not start it.
 // With STAKORA_NO_BROWSER=1 (tests that do not look at pages) the address is only shown
 // as text.

@@ -42,7 +42,99 @@ QString procedureUrl(const QString &key)
 {
     return UrlConfig ? UrlConfig->GetURL(key) : QString();
 }
+
+enum class Ending { Answered, TimedOut, Cancelled, Unreadable };
+
+// Why an exchange failed and what the operator can do about it, in the operator's words.
+QString Cause(int code, const QString &desc, int timeoutSeconds, Ending ending)
+{
+    switch (code) {
+    case TF_GetWebData::StatusConnectionFailed:
+        if (ending == Ending::TimedOut)
+            return QStringLiteral("The server did not answer within %1 s. Check the network "
+                                  "connection and try again.")
+                .arg(timeoutSeconds);
+        if (ending == Ending::Cancelled)
+            return QStringLiteral("The exchange was stopped before the server answered. Try "
+                                  "again.");
+        return QStringLiteral("The bookmaker's server cannot be reached. Check that the network "
+                              "cable is in and the server is running, then try again.");
+    case TF_GetWebData::StatusHostNotFound: {
+        const QString prefix = QStringLiteral("Unable to find Host: ");
+        const QString host
+            = desc.startsWith(prefix) ? desc.mid(prefix.size()).trimmed() : QString();
+        if (host.isEmpty())
+            return QStringLiteral("No server address is set for this function. Check URLCFG.TXT "
+                                  "beside the program.");
+        return QStringLiteral("The server's address %1 cannot be found. Check the network "
+                              "connection and the addresses in URLCFG.TXT.")
+            .arg(host);
+    }
+    case TF_GetWebData::StatusHttpFailure:
+        if (ending == Ending::Unreadable)
+            return QStringLiteral("The server's reply could not be read (%1). Try again; if it "
+                                  "happens again, call the bookmaker's support.")
+                .arg(desc);
+        return QStringLiteral("The server answered with an error. Try again; if it happens "
+                              "again, call the bookmaker's support.");
+    case TF_GetWebData::StatusAuthentication:
+        return QStringLiteral("The server asked for a password of its own, which the terminal "
+                              "does not have. Call the bookmaker's support.");
+    case TF_GetWebData::StatusPending:
+        return QStringLiteral("The request was not sent. Try again.");
+    case TF_GetWebData::StatusNoStatus:
+        return QStringLiteral("The server's reply could not be read. Try again; if it happens "
+                              "again, call the bookmaker's support.");
+    case TF_GetWebData::StatusNoToken:
+        return QStringLiteral("The server's reply did not carry the session on. Log on again.");
+    default:
+        if (code >= 1100)
+            return QStringLiteral("The exchange with the server failed. Try again; if it "
+                                  "happens again, call the bookmaker's support.");
+        // the server's own refusal
+        return desc.trimmed().isEmpty()
+            ? QStringLiteral("The server refused the request.")
+            : QStringLiteral("The server refused: %1").arg(desc.trimmed());
+    }
+}
+
+QString Compose(const QString &whatDidNotHappen, const QString &cause, int code)
+{
+    QString text = whatDidNotHappen.trimmed();
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char('!'))
+        && !text.endsWith(QLatin1Char('?')) && !text.endsWith(QLatin1Char(':')))
+        text += QLatin1Char('.');
+    if (!text.isEmpty())
+        text += QLatin1Char(' ');
+    QString sentence = cause;
+    // the code goes inside the last sentence: "... try again (1107)."
+    if (sentence.endsWith(QLatin1Char('.')))
+        sentence.chop(1);
+    return text + sentence + QStringLiteral(" (%1).").arg(code);
+}
 } // namespace
+
+QString TF_GetWebData::FailureText(int statusCode, const QString &statusDesc,
+                                   const QString &whatDidNotHappen, int timeoutSeconds)
+{
+    if (statusCode == StatusOk)
+        return QString();
+    return Compose(whatDidNotHappen,
+                   Cause(statusCode, statusDesc, timeoutSeconds, Ending::Answered), statusCode);
+}
+
+QString TF_GetWebData::FailureText(const QString &whatDidNotHappen) const
+{
+    if (StatusCode == StatusOk)
+        return QString();
+    const Ending ending = m_timedOut ? Ending::TimedOut
+        : m_cancelled                ? Ending::Cancelled
+        : m_unreadable               ? Ending::Unreadable
+                                     : Ending::Answered;
+    return Compose(whatDidNotHappen,
+                   Cause(StatusCode, StatusDesc, (ExchangeTimeoutMs() + 999) / 1000, ending),
+                   StatusCode);
+}
 
 TF_GetWebData::TF_GetWebData(QWidget *owner, const unsigned char *keyTable)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -110,6 +202,27 @@ TF_GetWebData::~TF_GetWebData()
 QString TF_GetWebData::SessionCookie() const
 {
     return QStringLiteral("SID") + QString::asprintf("%06d", StrToInt(SessionNumber)) + ClientKey;
+}
+
+TF_GetWebData::TSessionState TF_GetWebData::KeepSession() const
+{
+    return {SessionNumber,
+            ClientKey,
+            SequenceToken,
+            LogonRegionId,
+            LogonStringsVersion,
+            SafeProcs->GetClientKey(),
+            SafeProcs->GetServerKey()};
+}
+
+void TF_GetWebData::RestoreSession(const TSessionState &state)
+{
+    SessionNumber = state.SessionNumber;
+    ClientKey = state.ClientKey;
+    SequenceToken = state.SequenceToken;
+    LogonRegionId = state.LogonRegionId;
+    LogonStringsVersion = state.LogonStringsVersion;
+    SafeProcs->SetKeys(state.CipherClientKey, state.CipherServerKey);
 }
 
 int TF_GetWebData::ExchangeTimeoutMs() const
@@ -221,7 +334,8 @@ void TF_GetWebData::startExchange()
     CloseResult = 1;
     // a second ShowModal without a new request must not close on the old exchange's flag
     Done = false;
-    m_timedOut = m_authRequested = m_cancelled = m_tokenAccepted = false;
+    m_timedOut = m_authRequested = m_cancelled = m_unreadable = m_failureShown = false;
+    m_tokenAccepted = false;
     m_clock.start();
 
     // The query is data appended by the caller: parsed with the rest, a '#' in a value would
@@ -320,7 +434,8 @@ void TF_GetWebData::ReplyFinished()
         ReplyList->Clear();
         StatusCode = StatusHttpFailure;
         StatusDesc = message;
-        Messages::ShowError(message);
+        m_unreadable = true;
+        showFailure();
         Finish(StatusHttpFailure);
     }
 }
@@ -516,7 +631,7 @@ void TF_GetWebData::failureEvent(const QByteArray &body)
         break;
     }
     StatusDesc = message;
-    Messages::ShowError(message);
+    showFailure();
     Finish(StatusHttpFailure);
     LogonMode = false;
 }
@@ -526,8 +641,15 @@ void TF_GetWebData::authenticationEvent()
     // reported as a failure too, so that no caller takes the empty reply for a success
     StatusCode = StatusAuthentication;
     StatusDesc = AuthenticationText;
-    Messages::ShowError(AuthenticationText);
+    showFailure();
     Finish(StatusAuthentication);
+}
+
+void TF_GetWebData::showFailure()
+{
+    // StatusDesc keeps the transport's own text; the operator reads what it means
+    m_failureShown = true;
+    Messages::ShowError(FailureText());
 }
 
 void TF_GetWebData::invalidHostEvent(const QString &host)

@@ -88,6 +88,17 @@ public:
     // "SID" + six-digit session number + client key.
     QString SessionCookie() const;
 
+    // The session values a logon replaces (number, keys, token, region, text version). A
+    // logon attempt makes new keys before it is sent; when the server refuses it, putting
+    // the kept values back lets the session that was open go on.
+    struct TSessionState
+    {
+        QString SessionNumber, ClientKey, SequenceToken, LogonRegionId, LogonStringsVersion;
+        QString CipherClientKey, CipherServerKey;
+    };
+    TSessionState KeepSession() const;
+    void RestoreSession(const TSessionState &state);
+
     void SetURLRequest(const QString &url);
     void SetGetRequest(const QString &url, const QString &data);
     void SetQueryRequest(const QString &url, const QString &data, bool sequenced);
@@ -101,6 +112,26 @@ public:
 
     QString GetReplyText() const { return ReplyText; }
     QString GetStatusText() const { return QString::number(StatusCode); }
+
+    // The exchange never reached the server's procedure or its answer never came back: no
+    // host, no connection, an HTTP error, a request for credentials, no reply in time.
+    static bool TransportFailed(int statusCode) { return statusCode >= 1100; }
+    // What the operator reads when the last exchange failed: first what did not happen (the
+    // caller's words, e.g. "The bet was not placed."), then why and what to do, then the
+    // code, e.g. "The server did not answer within 30 s. Check the network connection and
+    // try again (1107)." Empty after a success. Every screen shows link failures this way.
+    QString FailureText(const QString &whatDidNotHappen = QString()) const;
+    // The same for a status code and description that did not come from the last exchange.
+    static QString FailureText(int statusCode, const QString &statusDesc,
+                               const QString &whatDidNotHappen, int timeoutSeconds = 30);
+    // The last exchange ended because it passed its time bound, or because the operator
+    // closed the window before the answer came.
+    bool TimedOut() const { return m_timedOut; }
+    bool Cancelled() const { return m_cancelled; }
+    // The window itself already showed a box for the last exchange's failure (an HTTP
+    // error, a request for credentials, an unreadable reply); a caller need not show the
+    // same failure again.
+    bool FailureShown() const { return m_failureShown; }
 
     bool RequestTelCodes(TStringList *list, bool euOnly);
     void LoadTelCodes(QComboBox *items, bool euOnly);
@@ -140,6 +171,7 @@ private:
     void authenticationEvent();
     void invalidHostEvent(const QString &host);
     void connectionFailedEvent();
+    void showFailure();
     void processReply(const QString &cookieText);
     bool acceptNextToken();
     void endExchange();
@@ -155,6 +187,8 @@ private:
     bool m_timedOut = false;
     bool m_authRequested = false;
     bool m_cancelled = false;
+    bool m_failureShown = false;
+    bool m_unreadable = false; // the reply came but could not be read
     bool m_tokenAccepted = false;
 };
 

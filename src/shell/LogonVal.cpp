@@ -200,8 +200,13 @@ bool TF_LogonVal::edUserNameKeyPress(QObject *sender, int key)
 
 void TF_LogonVal::btnLogonClick()
 {
+    LinkFailure.clear();
     if (!GetServerTimeAndLogin()) {
-        Messages::ShowMessage(AppTexts->GetText(13));
+        // only a refusal by the server is about the name and the password
+        if (LinkFailure.isEmpty())
+            Messages::ShowMessage(AppTexts->GetText(13));
+        else if (!F_GetWebData || !F_GetWebData->FailureShown())
+            Messages::ShowError(LinkFailure);
         edPassw->clear();
         return;
     }
@@ -239,6 +244,11 @@ bool TF_LogonVal::GetServerTimeAndLogin()
     }
     F_GetWebData->SetQueryRequest(url, QString(), false);
     F_GetWebData->ShowModal();
+    if (TF_GetWebData::TransportFailed(F_GetWebData->StatusCode)) {
+        // the server was not reached: sending the logon as well would only fail again
+        LinkFailure = F_GetWebData->FailureText(QStringLiteral("The logon did not take place."));
+        return false;
+    }
     ReplyList.SetText(F_GetWebData->GetReplyText());
     const QString serverTime = ReplyList.Values(QStringLiteral("SERVTIME"));
     const bool result = LoginUser(serverTime);
@@ -256,8 +266,11 @@ bool TF_LogonVal::LoginUser(const QString &serverTime)
         Messages::ShowMessage(QStringLiteral("Unable to find URL."));
         return false;
     }
+    const TF_GetWebData::TSessionState open = F_GetWebData->KeepSession();
     F_GetWebData->SetLogonRequest(url, edUserName->text(), edPassw->text(), serverTime);
     F_GetWebData->ShowModal();
+    if (TF_GetWebData::TransportFailed(F_GetWebData->StatusCode))
+        LinkFailure = F_GetWebData->FailureText(QStringLiteral("The logon did not take place."));
     CookieLines.SetText(F_GetWebData->CookieList->Text());
     ReplyList.SetText(F_GetWebData->GetReplyText());
     CurrencyCode = ReplyList.Values(QStringLiteral("CURRENCY"));
@@ -268,6 +281,9 @@ bool TF_LogonVal::LoginUser(const QString &serverTime)
     // a STATUS that is not a number counts as a failed logon, like a missing one
     LogonStatus = status.isEmpty() ? 9999 : StrToIntDef(status, 9999);
     qCInfo(lcLogon) << "logon status" << LogonStatus;
+    // a refused attempt leaves the session that was open as it was
+    if (LogonStatus != 0)
+        F_GetWebData->RestoreSession(open);
     return LogonStatus == 0;
 }
 

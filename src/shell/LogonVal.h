@@ -39,6 +39,9 @@ public:
     int LogonStatus = -1;
     QString TermID;
     QString SeqValue;
+    // Why the last attempt did not reach the server (operator words and code); empty when
+    // it did, or when the server refused the logon.
+    QString LinkFailure;
     TStringList ReplyList;
     TStringList CookieLines;
 

@@ -23,6 +23,8 @@
 #include "platform/Launcher.h"
 #include "platform/Messages.h"
 #include "platform/WebBrowser.h"
+#include "reports/GetACReport.h"
+#include "reports/Ledger.h"
 #include "serverlink/GetWebData.h"
 
 #include <QCloseEvent>
@@ -371,6 +373,12 @@ void TF_PellamarMain::runScreen(int tag)
         delete F_SelectFixtures;
         F_SelectFixtures = nullptr;
         break;
+    case 3:
+        F_GetACReport = new TF_GetACReport(this);
+        F_GetACReport->ShowModal();
+        delete F_GetACReport;
+        F_GetACReport = nullptr;
+        break;
     case 7:
         RunForm(new TF_PayoutWin(this));
         break;
@@ -387,6 +395,11 @@ void TF_PellamarMain::runScreen(int tag)
         break;
     case 9:
         TermIdCopy = F_GetWebData ? F_GetWebData->SessionNumber : QString();
+        F_Ledger = new TF_Ledger(this);
+        F_Ledger->TerminalId = TermIdCopy;
+        F_Ledger->ShowModal();
+        delete F_Ledger;
+        F_Ledger = nullptr;
         break;
     default:
         break;
@@ -411,8 +424,13 @@ int TF_PellamarMain::ShowLogonDialog()
 
 bool TF_PellamarMain::DoLogin()
 {
-    if (ShowLogonDialog() != 1)
+    if (ShowLogonDialog() != 1) {
+        // Log In opened and left while logged on: the session on the server is still open
+        // (a refused attempt gives the link its session back), so its functions stay
+        if (LoggedIn)
+            EnableButtons(true);
         return false;
+    }
     RegionId = F_GetWebData->LogonRegionId;
     const QString version = F_GetWebData->LogonStringsVersion;
     LoggedIn = true;

@@ -431,20 +431,34 @@ TEST_F(CSHFDisplayTest, DescriptionInTheDialogAndOnTheCoupon)
 
 TEST_F(CSHFDisplayTest, EmptyMarketSaysSoAndClosesItselfWithCancel)
 {
+    const QString notReached = QStringLiteral(
+        " The bookmaker's server cannot be reached. Check that the network cable is in and the "
+        "server is running, then try again (1107).");
     const struct
     {
         int kind;
-        int text;
+        bool answered; // false: the connection is dropped, the prices never come
+        QString text;
         const char *key;
-    } cases[] = {{3, 82, ProcKey::KPXCSURL}, {5, 102, ProcKey::KPXHFURL}};
+    } cases[] = {
+        {3, true, T(82), ProcKey::KPXCSURL},
+        {5, true, T(102), ProcKey::KPXHFURL},
+        // no prices is no empty market: the operator hears why instead
+        {3, false, "The correct-score prices were not loaded." + notReached, ProcKey::KPXCSURL},
+        {5, false, "The half-time/full-time prices were not loaded." + notReached,
+         ProcKey::KPXHFURL},
+    };
     for (const auto &c : cases) {
         recorder.Clear();
+        ServerFault dropped;
+        dropped.kind = c.answered ? ServerFault::None : ServerFault::Drop;
+        server->SetFault(QString::fromLatin1(c.key), dropped);
         TF_CSHFDisplay &d = Make(c.kind, kNoMarket);
         const int before = server->RequestCount(QString::fromLatin1(c.key));
         const int result = Run(d, {}, {});
         EXPECT_EQ(result, 2) << c.kind;
-        EXPECT_EQ(recorder.Texts(), QStringList({T(c.text)}));
-        EXPECT_EQ(server->RequestCount(QString::fromLatin1(c.key)), before + 1);
+        EXPECT_EQ(recorder.Texts(), QStringList({c.text}));
+        EXPECT_GE(server->RequestCount(QString::fromLatin1(c.key)), before + 1);
         EXPECT_EQ(d.HomeGrid, nullptr);
         EXPECT_EQ(d.Selections->Count(), 0);
         EXPECT_TRUE(line.IsEmpty());

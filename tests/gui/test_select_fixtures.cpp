@@ -386,16 +386,23 @@ TEST_F(SelectFixturesTest, ListFailuresAreToldAndChangeNothing)
     ServerFault unavailable;
     unavailable.kind = ServerFault::HttpError;
     unavailable.httpStatus = 503;
+    ServerFault dropped;
+    dropped.kind = ServerFault::Drop;
     struct Case
     {
         const char *name;
         ServerFault fault;
-        const char *text;
+        QString text;
     };
+    // a link failure in words first, the code after; the window says an HTTP error itself
     const Case cases[]
         = {{"without STATUS", noStatus, "No Fixtures available..."},
            {"HTTP 503", unavailable,
-            "Unable to connect to the internet, please check connection line, before pressing OK"}};
+            "The server answered with an error. Try again; if it happens again, call the "
+            "bookmaker's support (1103)."},
+           {"no answer", dropped,
+            "The list of leagues was not loaded. The bookmaker's server cannot be reached. Check "
+            "that the network cable is in and the server is running, then try again (1107)."}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         server->SetFault(ProcKey::KPXLEAGUEURL, c.fault);
@@ -423,6 +430,24 @@ TEST_F(SelectFixturesTest, ListFailuresAreToldAndChangeNothing)
     EXPECT_EQ(recorder.Texts(), QStringList {T(66)});
     EXPECT_EQ(screen->Fixtures->VisibleCount, 6);
     EXPECT_TRUE(Line(5)->Panel->isVisible());
+
+    // a league whose fixtures do not come: the operator is told which and why, and the start
+    // page stands where the list would be, never an empty pane
+    server->SetFault(ProcKey::KPXLLURL, dropped);
+    recorder.Clear();
+    ClickLeague("Spanish La Liga");
+    EXPECT_EQ(
+        recorder.Texts(),
+        QStringList {"The fixtures of Spanish La Liga were not loaded. The bookmaker's server "
+                     "cannot be reached. Check that the network cable is in and the server "
+                     "is running, then try again (1107)."});
+    EXPECT_TRUE(screen->CppWebBrowser1->isVisible());
+    EXPECT_FALSE(screen->panMatchFixtures->isVisible());
+    EXPECT_EQ(screen->labFixHdr->text(), T(18));
+    server->ClearFaults();
+    ClickLeague("Spanish La Liga");
+    EXPECT_EQ(screen->Fixtures->VisibleCount, 4);
+    EXPECT_TRUE(screen->panMatchFixtures->isVisible());
 }
 
 TEST_F(SelectFixturesTest, IdleTimeClearsTheCouponAndShowsTheStartPage)
@@ -441,6 +466,11 @@ TEST_F(SelectFixturesTest, IdleTimeClearsTheCouponAndShowsTheStartPage)
     EXPECT_TRUE(screen->memCoupon->toPlainText().isEmpty());
     EXPECT_EQ(screen->panTotalSelection->text(), T(116) + " 0");
     EXPECT_FALSE(screen->edTotalStake->isEnabled());
+    // nothing of the league stays above the start page
+    EXPECT_EQ(screen->labFixHdr->text(), T(18));
+    EXPECT_TRUE(screen->HeaderText.isEmpty());
+    for (int i = 0; i < screen->LeagueGrid->RowCount(); ++i)
+        EXPECT_FALSE(screen->LeagueGrid->Row(i)->Selected) << i;
 }
 
 TEST_F(SelectFixturesTest, LeagueFilterDecidesWhatTheFetchAsks)

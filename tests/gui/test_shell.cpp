@@ -6,6 +6,7 @@
 #include "config/Globals.h"
 #include "config/ProcedureKeys.h"
 #include "config/RegistrySettings.h"
+#include "config/TextList.h"
 #include "controls/KeyBoard.h"
 #include "controls/TerminalButton.h"
 #include "platform/Application.h"
@@ -135,6 +136,48 @@ TEST_F(ShellTest, FirstShowDownloadsTextsCaptionsAndLaysOutButtons)
     EXPECT_EQ(CoveredButtons(window.get()), QStringList());
 }
 
+TEST_F(ShellTest, FirstStartWithoutServerSpeaksFromTheBuiltInTexts)
+{
+    server.reset(); // URLCFG.TXT names a server that is not running
+    ShowWindow();
+    EXPECT_EQ(window->windowTitle(), "Stakora Betting Terminal V 2.15.4");
+    const QStringList captions {"Close", "Log In", "Settings", "Enter Bet"};
+    for (int i = 0; i < captions.size(); ++i)
+        EXPECT_EQ(window->TouchButtons[i]->getCaption(), captions[i]);
+    EXPECT_EQ(Enabled(), LoggedOutPattern());
+    // laid out as with a downloaded table, and Close works
+    EXPECT_EQ(window->tbClose->y() + window->tbClose->height(), window->panRight->height() - 10);
+    const int quits = QuitMessagesPosted();
+    Click(window->tbClose);
+    EXPECT_EQ(QuitMessagesPosted() - quits, 1);
+    // the logon speaks too, and says why it cannot take place
+    QString name, password, exitCaption;
+    OnDialog<TF_LogonVal>([&](TF_LogonVal *d) {
+        name = d->labName->text();
+        password = d->labPassw->text();
+        exitCaption = d->ExitButton->getCaption();
+        d->edPassw->setText("demo");
+        Click(d->LogonButton);
+        Click(d->ExitButton);
+    });
+    Click(window->tbLogout);
+    EXPECT_EQ(name, "User Name:");
+    EXPECT_EQ(password, "Password:");
+    EXPECT_EQ(exitCaption, "Exit");
+    ASSERT_EQ(recorder.Texts().size(), 1);
+    EXPECT_TRUE(recorder.Texts()[0].startsWith(
+        "The logon did not take place. The bookmaker's server cannot be reached."))
+        << recorder.Texts()[0].toStdString();
+    window.reset();
+
+    // the first table that comes wins over the built-in one
+    ASSERT_TRUE(env->StartServer(server));
+    server->Store().SetText(1, 8, "Quit");
+    ShowWindow();
+    EXPECT_EQ(window->tbClose->getCaption(), "Quit");
+    EXPECT_EQ(AppTexts->GetText(8), "Quit");
+}
+
 TEST_F(ShellTest, UpdateCheckStartsTheUpdaterOnlyForANewerVersion)
 {
     struct Case
@@ -187,30 +230,58 @@ TEST_F(ShellTest, LogonEnablesFunctionButtonsAndStoresSessionValues)
     EXPECT_EQ(log.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
 }
 
-TEST_F(ShellTest, RefusedLogonKeepsDialogOpenAndExitLeavesOnlyThreeButtons)
+TEST_F(ShellTest, RefusedLogonKeepsDialogOpenAndExitKeepsTheOpenSession)
 {
     ShowWindow();
+    // logged out, a refused attempt and Exit leave the three buttons of a logged-out terminal
+    LogOn("demo", "wrong", true);
+    EXPECT_EQ(Enabled(), LoggedOutPattern());
+    EXPECT_FALSE(window->LoggedIn);
     LogOn("demo", "demo");
     ASSERT_TRUE(window->LoggedIn);
-    // A refused attempt, then Exit: also after a successful logon the function buttons go,
-    // and the name typed for the failed attempt is not stored. A reply without STATUS is a
-    // refusal too, never a logon.
+    // Logged on, a refused attempt and then Exit: the session on the server is still open, so
+    // the function buttons stay and the session goes on; the name typed for the failed
+    // attempt is not stored. A reply without STATUS is a refusal too, never a logon.
     ServerFault noStatus;
     noStatus.kind = ServerFault::RemoveKeys;
     noStatus.removeKeys = QStringList {"STATUS"};
+    ServerFault dropped;
+    dropped.kind = ServerFault::Drop;
+    ServerFault httpError;
+    httpError.kind = ServerFault::HttpError;
+    const QString notReached = QStringLiteral(
+        "The logon did not take place. The bookmaker's server cannot be reached. Check that the "
+        "network cable is in and the server is running, then try again (1107).");
     struct Case
     {
         const char *name;
         const char *user;
         const char *password;
+        const char *key; // the procedure that fails
         ServerFault fault;
+        QString message; // empty: text 13, the refusal's
+        bool logonSent; // (a dropped connection may be tried twice by the HTTP client)
     };
-    const Case cases[] = {{"wrong password", "cashier", "wrong", ServerFault()},
-                          {"reply without STATUS", "cashier", "1234", noStatus}};
+    // only a refusal by the server speaks of the name and the password
+    const Case cases[] = {
+        {"wrong password", "cashier", "wrong", ProcKey::KPXLOGIN, ServerFault(), {}, true},
+        {"reply without STATUS", "cashier", "1234", ProcKey::KPXLOGIN, noStatus, {}, true},
+        {"no answer to the logon", "cashier", "1234", ProcKey::KPXLOGIN, dropped, notReached, true},
+        // the server's time does not come: the logon is not sent at all
+        {"no answer to the time", "cashier", "1234", ProcKey::KPXGETTIME, dropped, notReached,
+         false},
+        // the window says an HTTP error itself, once
+        {"HTTP error", "cashier", "1234", ProcKey::KPXLOGIN, httpError,
+         "The server answered with an error. Try again; if it happens again, call the "
+         "bookmaker's support (1103).",
+         true},
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        server->SetFault(QString::fromLatin1(ProcKey::KPXLOGIN), c.fault);
+        server->ClearFaults();
+        server->SetFault(QString::fromLatin1(c.key), c.fault);
         recorder.Clear();
+        const int logonsBefore = Requests(ProcKey::KPXLOGIN);
         bool passwordCleared = false;
         OnDialog<TF_LogonVal>([&](TF_LogonVal *d) {
             d->edUserName->setText(c.user);
@@ -221,10 +292,23 @@ TEST_F(ShellTest, RefusedLogonKeepsDialogOpenAndExitLeavesOnlyThreeButtons)
         });
         Click(window->tbLogout);
         EXPECT_TRUE(passwordCleared);
-        EXPECT_TRUE(recorder.Texts().contains(AppTexts->GetText(13)));
-        EXPECT_EQ(Enabled(), LoggedOutPattern());
+        EXPECT_EQ(recorder.Texts(),
+                  QStringList {c.message.isEmpty() ? AppTexts->GetText(13) : c.message});
+        EXPECT_EQ(Requests(ProcKey::KPXLOGIN) > logonsBefore, c.logonSent);
+        EXPECT_EQ(Enabled(), QList<bool>(12, true));
+        EXPECT_TRUE(window->LoggedIn);
         EXPECT_EQ(TermRegistry->GetUserName(), "demo");
+        // the open session still takes sequenced requests
+        server->ClearFaults();
+        F_GetWebData->SetQueryRequest(
+            UrlConfig->GetURL(QString::fromLatin1(ProcKey::KPXTERMPARAMS)), QString(), true);
+        F_GetWebData->ShowModal();
+        EXPECT_EQ(F_GetWebData->StatusCode, 0) << F_GetWebData->StatusDesc.toStdString();
     }
+    // Log In opened and left at once changes nothing either
+    OnDialog<TF_LogonVal>([](TF_LogonVal *d) { Click(d->ExitButton); });
+    Click(window->tbLogout);
+    EXPECT_EQ(Enabled(), QList<bool>(12, true));
 }
 
 TEST_F(ShellTest, FirstLogonDialogDefaultsAndEnterWithEmptyField)

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Independent reference model of the terminal's payload block cipher.
 
-Written from the written description of the cipher only, as a cross-check for
-the C++ engine.  Standard library only.
+Written apart from the C++ engine, from the cipher's rules alone, as a
+cross-check for it.  Standard library only.
 
 Model
 -----
@@ -18,7 +18,7 @@ Random numbers are injected through a "draws" object with three methods:
       reseed()  -> None           (called at construction and at the start
                                    of every data block: "seed with the clock")
 LiteralDraws builds them from a C-style rand()/srand() pair exactly as the
-description says (rand() % 255 repeated until >= 1; rand() % 240).  ListDraws
+cipher's rules say (rand() % 255 repeated until >= 1; rand() % 240).  ListDraws
 replays a fixed list of already-ranged values.  Order of consumption per block:
 112 fillers for the random block (index 0..111), reseed(), header r, header r2
 (only when an end marker is written), then the fillers of the data block from
@@ -33,7 +33,7 @@ Usage
 Common option: --keys PATH (default: ../../assets/cipher-keys.txt beside this
 script).
 
-Readings chosen where the description leaves room (also in the report):
+Readings chosen where the rules leave room:
  A1 Text = bytes.  Any byte value, 0x00 included, is allowed in the plain
     text; nothing in the plain text is escaped, only cipher bytes below 34.
  A2 Unpacking: the first "last segment length" is taken as non-zero so the

@@ -5,6 +5,8 @@
 #include "TestEnv.h"
 #include "config/ProcedureKeys.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
@@ -517,6 +519,8 @@ TEST_F(MoneyServerTest, ADepositCreditsTheAccountOnlyWhenConfirmed)
                         .match(d.Values("RECEIPT"))
                         .hasMatch());
         EXPECT_EQ(Balance(account), before) << "not before the confirmation";
+        const QString sms = QStringLiteral("bid=%1&mob=353871111111").arg(d.Values("BETID"));
+        EXPECT_EQ(Get(ProcKey::SMSRECEIPT, sms).Values("ERRCODE"), "3") << "not confirmed yet";
         const TStringList confirmed = Confirm(d.Values("BETID"));
         ASSERT_EQ(confirmed.Values("ERRCODE"), "0") << confirmed.Values("ERRMSG").toStdString();
         EXPECT_EQ(confirmed.Values("TAX"), "0.00");
@@ -527,8 +531,19 @@ TEST_F(MoneyServerTest, ADepositCreditsTheAccountOnlyWhenConfirmed)
         EXPECT_EQ(Balance(account), c.balanceAfter);
         // a deposit receipt is no bet
         EXPECT_EQ(GetWin(d.Values("RECEIPT")).Values("ERROR"), "1");
+        // its receipt by SMS
+        EXPECT_EQ(Get(ProcKey::SMSRECEIPT, sms).Values("ERRCODE"), "0");
     }
     EXPECT_EQ(Betting().PlacedBetCount(), 0);
+    QSqlQuery q(server->Database());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT text FROM sms_messages ORDER BY id")));
+    QStringList texts;
+    while (q.next())
+        texts << q.value(0).toString();
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("EUR 20.00 paid into account ") + account))
+        << texts[0].toStdString();
+    EXPECT_TRUE(texts[2].contains(QLatin1String("EUR 7.50"))) << texts[2].toStdString();
 }
 
 TEST_F(MoneyServerTest, ARefusedDepositSaysWhyAndTakesNothing)
@@ -781,6 +796,36 @@ TEST_F(MoneyServerTest, TheDemoHoldsAWinnerALoserAnAccountAndOpenRequests)
                                                  request.Values("WID")));
     EXPECT_EQ(paid.Values("ERRCODE"), "0") << paid.Values("ERRMSG").toStdString();
     EXPECT_EQ(Money().FindAccount(a->id)->balanceCents, 11000);
+}
+
+// The program writes the demo's numbers for ./run, once its database has them.
+TEST(MoneyServerProgram, WritesTheDemosNumbersAndCodes)
+{
+    TestEnv env;
+    const QString info = env.Root() + QStringLiteral("/demo-money.txt");
+    QProcess p;
+    p.start(QStringLiteral(STAKORA_BINARY_DIR "/server/stakora-server"),
+            {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
+             env.Root() + QStringLiteral("/demo.db"), QStringLiteral("--write-demo-info"), info});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    while (!p.canReadLine() && p.state() == QProcess::Running)
+        p.waitForReadyRead(200);
+    EXPECT_TRUE(p.readLine().startsWith("stakora-server listening on http://127.0.0.1:"));
+    p.terminate();
+    p.waitForFinished(5000);
+    QFile f(info);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    TStringList lines;
+    lines.SetText(QString::fromUtf8(f.readAll()));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{8}$"))
+                    .match(lines.Values("DEMO_WIN_RECEIPT"))
+                    .hasMatch());
+    EXPECT_EQ(lines.Values("DEMO_WIN_AMOUNT"), "48.75");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z]{8}$"))
+                    .match(lines.Values("DEMO_RCODE"))
+                    .hasMatch());
+    EXPECT_EQ(lines.Values("DEMO_RECEIPTCODE").size(), 6);
+    EXPECT_TRUE(lines.Values("DEMO_ACCOUNT").startsWith(QLatin1String("ST")));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "Procedures.h"
 #include "ReplyCoding.h"
 #include "ServerTestClient.h"
 #include "StakoraServer.h"
@@ -439,12 +440,20 @@ TEST_F(ServerTest, UpdateCheckAndStartPage)
 
 TEST_F(ServerTest, ProcedureWithoutAHandlerSaysSo)
 {
+    // any key of the terminal that this server does not answer yet
+    const char *key = nullptr;
+    for (const char *k : ProcKey::All)
+        if (!FindProcedure(QString::fromLatin1(k))) {
+            key = k;
+            break;
+        }
+    if (!key)
+        GTEST_SKIP() << "every procedure of the terminal has a handler";
     TerminalSide t;
-    const TStringList list
-        = t.Read(Get(ProcKey::KPXGETREPORT, QStringLiteral("DATA1=SID0000000")), false);
+    const TStringList list = t.Read(Get(key, QStringLiteral("DATA1=SID0000000")), false);
     EXPECT_EQ(list.Values("STATUS"), "98");
     EXPECT_EQ(list.Values("ERRCODE"), "98");
-    EXPECT_TRUE(list.Values("ERRMSG").contains(QLatin1String("KPXGETREPORT")));
+    EXPECT_TRUE(list.Values("ERRMSG").contains(QLatin1String(key)));
 }
 
 TEST_F(ServerTest, RestartKeepsUsersSessionsAndTheExpectedToken)

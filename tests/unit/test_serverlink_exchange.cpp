@@ -18,6 +18,16 @@ namespace {
 
 const QString ConnectionFailed
     = QStringLiteral("The connection to the internet failed, please contact Web manager");
+// What the operator reads about each failure: words first, the code after.
+const QString NotReached = QStringLiteral(
+    "The bookmaker's server cannot be reached. Check that the network cable is in and the "
+    "server is running, then try again (1107).");
+const QString HttpError = QStringLiteral(
+    "The server answered with an error. Try again; if it happens again, call the bookmaker's "
+    "support (1103).");
+const QString Credentials = QStringLiteral(
+    "The server asked for a password of its own, which the terminal does not have. Call the "
+    "bookmaker's support (1106).");
 
 quint16 UnusedPort()
 {
@@ -167,6 +177,11 @@ TEST_P(ServerLinkStatus, ReplyStatusBecomesStatusCode)
     EXPECT_EQ(link->StatusDesc, link->ReplyList->Values(QStringLiteral("STATUSDESC")));
     EXPECT_FALSE(link->StatusDesc.isEmpty());
     EXPECT_EQ(link->SequenceToken, token);
+    // a refusal is the server's own answer, in its own words
+    EXPECT_FALSE(TF_GetWebData::TransportFailed(link->StatusCode));
+    EXPECT_EQ(link->FailureText(QStringLiteral("The texts were not loaded.")),
+              QStringLiteral("The texts were not loaded. The server refused: ") + link->StatusDesc
+                  + QStringLiteral(" (%1).").arg(link->StatusCode));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -275,7 +290,8 @@ struct FailureCase
     bool post;
     int status;
     int closeResult;
-    const char *shown; // "" when nothing is shown
+    bool shown; // the window shows the failure itself
+    QString words; // FailureText()
 };
 
 class ServerLinkFailure : public ServerLinkFixture,
@@ -308,29 +324,38 @@ TEST_P(ServerLinkFailure, EndsWithStatusAndResult)
     EXPECT_TRUE(link->Done);
     EXPECT_FALSE(link->LogonMode);
     EXPECT_EQ(link->ReplyList->Count(), 0);
-    if (*c.shown) {
-        EXPECT_EQ(recorder.Texts(), QStringList {QString::fromLatin1(c.shown)});
+    EXPECT_EQ(link->FailureText(), c.words);
+    EXPECT_EQ(link->FailureShown(), c.shown);
+    if (c.shown) {
+        EXPECT_EQ(recorder.Texts(), QStringList {c.words});
     } else {
         EXPECT_TRUE(recorder.Texts().isEmpty()) << recorder.Texts().join('|').toStdString();
     }
+    // a caller puts what did not happen first
+    EXPECT_EQ(link->FailureText(QStringLiteral("The logon did not take place")),
+              QStringLiteral("The logon did not take place. ") + c.words);
+    EXPECT_TRUE(TF_GetWebData::TransportFailed(link->StatusCode));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ServerLinkFailure,
-    ::testing::Values(FailureCase {"HttpErrorGet", ServerFault::HttpError, "", false, 1103, 1103,
-                                   "ERROR: Access Request Failed"},
-                      FailureCase {"HttpErrorPost", ServerFault::HttpError, "", true, 1103, 1103,
-                                   "ERROR: access request Failed "},
-                      FailureCase {
-                          "Authentication", ServerFault::AuthRequest, "", false, 1106, 1106,
-                          "A request for Authentication information has been made, please contact "
-                          "Web manager."},
-                      FailureCase {"Dropped", ServerFault::Drop, "", false, 1107, 2, ""},
-                      FailureCase {"Truncated", ServerFault::Truncated, "", false, 1107, 2, ""},
-                      FailureCase {"UnusedPort", ServerFault::None, "unused", false, 1107, 2, ""},
-                      FailureCase {"UnknownHost", ServerFault::None,
-                                   "http://nonexistent.invalid/gettime.asp", false, 1105, 2, ""},
-                      FailureCase {"EmptyUrl", ServerFault::None, "", false, 1105, 2, ""}),
+    ::testing::Values(
+        FailureCase {"HttpErrorGet", ServerFault::HttpError, "", false, 1103, 1103, true,
+                     HttpError},
+        FailureCase {"HttpErrorPost", ServerFault::HttpError, "", true, 1103, 1103, true,
+                     HttpError},
+        FailureCase {"Authentication", ServerFault::AuthRequest, "", false, 1106, 1106, true,
+                     Credentials},
+        FailureCase {"Dropped", ServerFault::Drop, "", false, 1107, 2, false, NotReached},
+        FailureCase {"Truncated", ServerFault::Truncated, "", false, 1107, 2, false, NotReached},
+        FailureCase {"UnusedPort", ServerFault::None, "unused", false, 1107, 2, false, NotReached},
+        FailureCase {"UnknownHost", ServerFault::None, "http://nonexistent.invalid/gettime.asp",
+                     false, 1105, 2, false,
+                     "The server's address nonexistent.invalid cannot be found. Check the network "
+                     "connection and the addresses in URLCFG.TXT (1105)."},
+        FailureCase {"EmptyUrl", ServerFault::None, "", false, 1105, 2, false,
+                     "No server address is set for this function. Check URLCFG.TXT beside the "
+                     "program (1105)."}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ServerLink, FailureTextsNameTheExchange)
@@ -371,7 +396,11 @@ TEST_F(ServerLink, UnreadableCipherReplyEndsAsFailure)
     EXPECT_EQ(link->ReplyList->Count(), 0);
     EXPECT_EQ(link->SequenceToken, token);
     ASSERT_EQ(recorder.Texts().size(), 1);
-    EXPECT_EQ(recorder.Texts().first(), link->StatusDesc);
+    EXPECT_EQ(recorder.Texts().first(), link->FailureText());
+    EXPECT_TRUE(
+        recorder.Texts().first().startsWith(QStringLiteral("The server's reply could not be read (")
+                                            + link->StatusDesc + QStringLiteral(").")));
+    EXPECT_TRUE(recorder.Texts().first().endsWith(QStringLiteral("(1103).")));
 }
 
 TEST_F(ServerLink, ExchangeEndsAtItsTimeBound)
@@ -389,6 +418,10 @@ TEST_F(ServerLink, ExchangeEndsAtItsTimeBound)
     EXPECT_LT(clock.elapsed(), 4000);
     EXPECT_EQ(link->StatusCode, 1107);
     EXPECT_EQ(link->StatusDesc, ConnectionFailed);
+    EXPECT_TRUE(link->TimedOut());
+    EXPECT_EQ(link->FailureText(),
+              QStringLiteral("The server did not answer within 1 s. Check the network connection "
+                             "and try again (1107)."));
 
     // a delay inside the bound is just a slow reply
     fault.delayMs = 100;
@@ -397,6 +430,8 @@ TEST_F(ServerLink, ExchangeEndsAtItsTimeBound)
     link->SetQueryRequest(Url(ProcKey::KPXGETTIME), QString(), false);
     EXPECT_EQ(link->ShowModal(), 1102);
     EXPECT_EQ(link->StatusCode, 0);
+    EXPECT_FALSE(link->TimedOut());
+    EXPECT_EQ(link->FailureText(QStringLiteral("Nothing happened.")), QString());
 }
 
 TEST_F(ServerLink, ClosingByHandEndsExchangeAsFailedButEscapeDoesNot)
@@ -416,6 +451,10 @@ TEST_F(ServerLink, ClosingByHandEndsExchangeAsFailedButEscapeDoesNot)
     EXPECT_TRUE(stillOpenAfterEscape);
     EXPECT_EQ(link->StatusCode, 1107);
     EXPECT_EQ(link->ReplyList->Count(), 0);
+    EXPECT_TRUE(link->Cancelled());
+    EXPECT_EQ(link->FailureText(),
+              QStringLiteral("The exchange was stopped before the server answered. Try again "
+                             "(1107)."));
 }
 
 TEST_F(ServerLink, TimeBoundComesFromUrlConfig)
@@ -485,7 +524,7 @@ TEST_F(ServerLink, TelCodeRequestShowsServerError)
     EXPECT_FALSE(link->RequestTelCodes(&list, false));
     EXPECT_EQ(TermTelCode, QStringLiteral("unchanged"));
     ASSERT_EQ(recorder.Texts().size(), 2);
-    EXPECT_EQ(recorder.Texts().at(0), QStringLiteral("ERROR: Access Request Failed"));
+    EXPECT_EQ(recorder.Texts().at(0), HttpError);
     EXPECT_TRUE(recorder.Texts().at(1).startsWith(QStringLiteral("Exception: ")));
 }
 

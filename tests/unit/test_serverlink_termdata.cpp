@@ -77,7 +77,10 @@ protected:
 TEST_F(TermData, FirstRunDownloadsRegionOneWithoutStoringVersion)
 {
     ASSERT_EQ(AppTexts->TextVersion, QStringLiteral("0"));
-    ASSERT_TRUE(AppTexts->GetText(230).startsWith(QStringLiteral("!* Unable")));
+    // nothing stored yet: the built-in table answers, with a text the server's table will
+    // replace
+    server->Store().SetText(1, 230, QStringLiteral("Deposit (server)"));
+    ASSERT_EQ(AppTexts->GetText(230), QStringLiteral("Deposit"));
     LoadTexts(host, QStringLiteral("1"), QStringLiteral("0"));
     EXPECT_EQ(TextRequests(), 1);
     EXPECT_EQ(SentValue(ProcKey::KPXSTRDATA, QStringLiteral("Regionid")), QStringLiteral("1"));
@@ -86,7 +89,7 @@ TEST_F(TermData, FirstRunDownloadsRegionOneWithoutStoringVersion)
     EXPECT_EQ(host.quits, 0);
     EXPECT_TRUE(recorder.Texts().isEmpty());
 
-    EXPECT_EQ(AppTexts->GetText(230), QStringLiteral("Deposit"));
+    EXPECT_EQ(AppTexts->GetText(230), QStringLiteral("Deposit (server)"));
     EXPECT_EQ(AppTexts->GetText(268), server->BaseUrl() + QStringLiteral("start.html"));
     // the escape travels as stored and is expanded on lookup
     EXPECT_EQ(

@@ -1,5 +1,8 @@
 #include "TestEnv.h"
 #include "config/AppTextStrings.h"
+#include "config/DefaultTexts.h"
+#include "config/Globals.h"
+#include "config/TextList.h"
 #include "platform/Exceptions.h"
 
 #include <QFile>
@@ -60,7 +63,74 @@ TEST(AppTextStrings, ConstructorCreatesTheItemsKeyOnAnEmptyStore)
     EXPECT_EQ(texts.TextVersion, "0");
     TRegistry reg;
     EXPECT_TRUE(reg.KeyExists(RegKeys::TextItems));
-    EXPECT_EQ(texts.GetText(230).left(9), "!* Unable");
+    // nothing downloaded yet: the built-in table answers
+    EXPECT_EQ(texts.GetText(230), "Deposit");
+}
+
+TEST(AppTextStrings, BuiltInTableAnswersOnlyUntilATableIsStored)
+{
+    TestEnv env;
+    env.WriteProgramFile("URLCFG.TXT",
+                         "WEBSERVER_URL=http://127.0.0.1:4711/tlx/\r\n"
+                         "ASPSERVER_URL=http://127.0.0.1:4711/asp/\r\n");
+    TTextList urls;
+    UrlConfig = &urls;
+    TAppTextStrings texts;
+    struct Case
+    {
+        int n;
+        QString shown;
+    };
+    // the captions the main window and the logon need, a message with an escape, the start
+    // page on the server of URLCFG.TXT
+    const Case builtIn[] = {
+        {8, "Close"},
+        {52, "Log In"},
+        {47, "User Name:"},
+        {13, "Logon failed.\r\nPlease check your user name and password and try again."},
+        {268, "http://127.0.0.1:4711/start.html"},
+        {9999, kMissing},
+    };
+    for (const Case &c : builtIn) {
+        SCOPED_TRACE(c.n);
+        EXPECT_EQ(texts.GetText(c.n), c.shown);
+    }
+
+    // a downloaded table wins, also where it lacks a text the built-in one has
+    texts.PutText("TEXTSTRING(8)", "Schliessen");
+    EXPECT_EQ(texts.GetText(8), "Schliessen");
+    EXPECT_EQ(texts.GetText(52), kMissing);
+    EXPECT_EQ(texts.GetText(268), kMissing);
+    UrlConfig = nullptr;
+}
+
+TEST(DefaultTexts, BaseAddressIsTheFolderAboveTheProcedures)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"http://127.0.0.1:4711/tlx/", "http://127.0.0.1:4711/"},
+        {"http://127.0.0.1:4711/tlx", "http://127.0.0.1:4711/"},
+        {"https://shop.example/bookie/tlx/", "https://shop.example/bookie/"},
+        {"http://host/", "http://host/"},
+        {"", ""},
+    };
+    for (const auto &[url, base] : cases) {
+        SCOPED_TRACE(url);
+        EXPECT_EQ(TDefaultTexts::BaseAddress(QString::fromLatin1(url)), QString::fromLatin1(base));
+    }
+    // the table the terminal carries is the one in assets/, read the server's way
+    QFile f(AssetsDir() + "/texts-en.txt");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    int lines = 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        int n = 0;
+        QString text;
+        if (!ParseTextTableLine(QString::fromUtf8(line), n, text))
+            continue;
+        ++lines;
+        EXPECT_EQ(TDefaultTexts::Table().value(n), text) << n;
+    }
+    EXPECT_EQ(TDefaultTexts::Table().size(), lines);
+    EXPECT_GT(lines, 150);
 }
 
 TEST(AppTextStrings, PutTextThenGetTextAndMissingTexts)
