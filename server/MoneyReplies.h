@@ -4,6 +4,7 @@
 #include "Procedures.h"
 
 #include <QRegularExpression>
+#include <QUrl>
 
 // Reply pieces shared by the money procedures.
 namespace MoneyReplies {
@@ -18,6 +19,18 @@ inline QString PlainValue(const QByteArray &plain, const QString &name)
         if (eq > 0 && part.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
             return part.mid(eq + 1).trimmed();
     }
+    return QString();
+}
+
+// A query value written as a form writes it: '+' for a blank, %XX for other bytes.
+inline QString FormValue(const ProcRequest &request, const QString &name)
+{
+    for (const auto &item : request.query.queryItems(QUrl::FullyEncoded))
+        if (item.first.compare(name, Qt::CaseInsensitive) == 0) {
+            QByteArray raw = item.second.toUtf8();
+            raw.replace('+', ' ');
+            return QString::fromUtf8(QByteArray::fromPercentEncoding(raw));
+        }
     return QString();
 }
 

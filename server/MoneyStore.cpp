@@ -852,6 +852,22 @@ bool MoneyAdminCommand(ServerStore &store, const QString &command, const QUrlQue
                   << QStringLiteral("WID=%1").arg(r.wid)
                   << QStringLiteral("REQSTATUS=%1").arg(r.status)
                   << QStringLiteral("ACCOUNT=") + r.accountId;
+    } else if (command == QLatin1String("forced")) {
+        // forced payouts waiting for an administrator
+        int n = 0;
+        for (const auto &r : money.PayoutRequests()) {
+            if (r.status != MoneyStore::Forced)
+                continue;
+            ++n;
+            lines << QStringLiteral("WID_%1=%2").arg(n).arg(r.wid)
+                  << QStringLiteral("ACCOUNT_%1=%2").arg(n).arg(r.accountId)
+                  << QStringLiteral("AMOUNT_%1=%2").arg(n).arg(MoneyText(r.amountCents))
+                  << QStringLiteral("REASON_%1=%2").arg(n).arg(QString(r.reason).replace(
+                         QRegularExpression(QStringLiteral("[\\r\\n]+")), QStringLiteral(" ")))
+                  << QStringLiteral("PAIDAT_%1=%2").arg(n).arg(LocalTimeText(r.completedAt))
+                  << QStringLiteral("TERMINAL_%1=%2").arg(n).arg(r.sessionNumber);
+        }
+        lines.prepend(QStringLiteral("ITEM_COUNT=%1").arg(n));
     } else if (command == QLatin1String("demo")) {
         lines = money.DemoInfo();
         if (lines.isEmpty())

@@ -91,7 +91,7 @@ ProcReply ProcEffectPayout(ProcContext &ctx)
                                                 "was paid."));
     const MoneyStore::EffectResult result = MoneyStore(ctx.store).EffectPayout(
         wid, q.Value(QStringLiteral("rcode")).trimmed(), forc == QLatin1String("1"),
-        q.Value(QStringLiteral("comment")), session->number);
+        MoneyReplies::FormValue(q, QStringLiteral("comment")), session->number);
     ProcReply reply = Answer(result.errCode, result.message);
     if (result.errCode == 0) {
         const auto r = MoneyStore(ctx.store).FindPayoutRequest(wid);

@@ -1,3 +1,4 @@
+#include "BetWizard.h"
 #include "BettingReplies.h"
 #include "MoneyStore.h"
 
@@ -308,6 +309,8 @@ ProcReply ProcPlaceBet(ProcContext &ctx)
     const ProcRequest &r = ctx.request;
     if (!r.enciphered || !r.decipherError.isEmpty())
         return refuse(Malformed, QStringLiteral("the bet could not be deciphered"));
+    if (BetWizard::IsGeneratedBetRequest(r.plain))
+        return ProcPlaceGeneratedBet(ctx);
     if (IsDepositList(r.plain))
         return ProcDeposit(ctx);
 

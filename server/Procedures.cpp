@@ -1,5 +1,7 @@
 #include "Procedures.h"
 
+#include "BetWizard.h"
+
 #include "cipher/WebSafeProcs.h"
 #include "config/ProcedureKeys.h"
 
@@ -67,6 +69,9 @@ const QList<ProcedureEntry> &Procedures()
         {ProcKey::KPXPLACE, Sequence::Checked, ProcPlaceBet},
         {ProcKey::KPXUBPLACE, Sequence::None, ProcConfirmBet},
         {ProcKey::SMSRECEIPT, Sequence::None, ProcSmsReceipt},
+        {ProcKey::KPXGETCGBPARAMS, Sequence::None, ProcCgbParams},
+        {ProcKey::KPXGENCGB, Sequence::None, ProcGenerateCgb},
+        {ProcKey::KPXCGBDETAILS, Sequence::None, ProcCgbDetails},
         {ProcKey::KPXGETREPORT, Sequence::Checked, ProcReport},
         {ProcKey::KPXGETWIN, Sequence::Checked, ProcGetWin},
         {ProcKey::KPXINSPAY, Sequence::Checked, ProcInsPay},

@@ -1,5 +1,6 @@
 #include "ServerStore.h"
 
+#include "BetWizard.h"
 #include "BettingStore.h"
 
 #include "config/DefaultTexts.h"
@@ -228,6 +229,21 @@ const TableDef Tables[] = {
      "CREATE TABLE sms_receipts(id INTEGER PRIMARY KEY AUTOINCREMENT, at TEXT NOT NULL, "
      "bet_id INTEGER NOT NULL REFERENCES bets(bet_id), session_no INTEGER, "
      "telephone TEXT NOT NULL, text TEXT NOT NULL)",
+     nullptr},
+    // generated combination bets: what they were made for and the bet each became
+    {"cgb_amounts",
+     "CREATE TABLE cgb_amounts(kind TEXT NOT NULL, ord INTEGER NOT NULL, cents INTEGER NOT NULL, "
+     "PRIMARY KEY(kind, ord))",
+     BetWizard::SeedCgbAmounts},
+    {"generated_bets",
+     "CREATE TABLE generated_bets(cgb_id INTEGER PRIMARY KEY AUTOINCREMENT, "
+     "session_no INTEGER NOT NULL, stake_cents INTEGER NOT NULL, payout_cents INTEGER NOT NULL, "
+     "created_at TEXT NOT NULL, bet_id INTEGER UNIQUE REFERENCES bets(bet_id))",
+     nullptr},
+    {"generated_legs",
+     "CREATE TABLE generated_legs(cgb_id INTEGER NOT NULL REFERENCES generated_bets(cgb_id), "
+     "leg_no INTEGER NOT NULL, fixture_id INTEGER NOT NULL, outcome_id INTEGER NOT NULL, "
+     "odds TEXT NOT NULL, mark TEXT NOT NULL, PRIMARY KEY(cgb_id, leg_no))",
      nullptr},
     {"sms_messages",
      "CREATE TABLE sms_messages(id INTEGER PRIMARY KEY AUTOINCREMENT, at TEXT NOT NULL, "
@@ -502,6 +518,22 @@ int ServerStore::StringsVersion(int regionId) const
         = Run(Database(), QStringLiteral("SELECT strings_version FROM regions WHERE region_id = ?"),
               {regionId});
     return q.next() ? q.value(0).toInt() : -1;
+}
+
+void ServerStore::NoteBaseAddress(const QString &baseUrl)
+{
+    const QString key = QStringLiteral("TEXTS_BASE");
+    const QString before = Meta(key);
+    if (before == baseUrl)
+        return;
+    StoreTransaction t(*this);
+    if (!before.isEmpty())
+        Run(Database(),
+            QStringLiteral("UPDATE regions SET strings_version = strings_version + 1 WHERE "
+                           "region_id IN (SELECT DISTINCT region_id FROM texts WHERE text LIKE "
+                           "'%{BASE}%')"));
+    SetMeta(key, baseUrl);
+    t.Commit();
 }
 
 QList<QPair<int, QString>> ServerStore::Texts(int regionId) const

@@ -77,6 +77,10 @@ public:
 
     // -1 when the region has no text table.
     int StringsVersion(int regionId) const;
+    // The texts hand out this server's address in place of {BASE}: when the address differs
+    // from the one they were handed out with before (another port), every region whose
+    // texts hold {BASE} gets a new version, so that a terminal that stored them asks again.
+    void NoteBaseAddress(const QString &baseUrl);
     QList<QPair<int, QString>> Texts(int regionId) const;
     // Adds or replaces one text and gives the region's table a new version.
     void SetText(int regionId, int number, const QString &text);

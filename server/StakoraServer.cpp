@@ -117,8 +117,11 @@ quint16 StakoraServer::Listen(const QHostAddress &address, quint16 port)
     if (!IsReady())
         return 0;
     m_port = listen(address, port);
-    if (m_port)
+    if (m_port) {
         m_address = address;
+        // the page addresses in the texts change with the port
+        m_store->NoteBaseAddress(BaseUrl());
+    }
     return m_port;
 }
 

@@ -51,6 +51,7 @@ struct ServerFault
 //   /__admin/tax?rate=0.05                          (tax on the stakes of confirmed bets)
 //   /__admin/settle?fixid=N&ht=1-0&ft=2-1   /__admin/settle?evid=N&winner=COMPID
 //   /__admin/payoutrequest?user=NAME&amount=40.00[&charge=1.00][&nocode=1]
+//   /__admin/forced                                 (forced payouts for an administrator)
 //   /__admin/demo                                   (the demo's receipts and codes)
 class StakoraServer : public QAbstractHttpServer
 {

@@ -146,6 +146,13 @@ int TBetPlacement::notSent(const QString &reason)
 
 int TBetPlacement::BuildAndPlace()
 {
+    TWebMultiples bet(CouponBetCode);
+    return PlaceRequest(BuildBetParameters(m_coupon, bet));
+}
+
+int TBetPlacement::PlaceRequest(const QStringList &request)
+{
+    LastRequest = request;
     ReceiptNumber = 0;
     BetId = 0;
     Tax = 0.0;
@@ -163,9 +170,6 @@ int TBetPlacement::BuildAndPlace()
     if (F_GetWebData->SessionLost)
         return notSent(QStringLiteral("the session with the server was lost on an earlier "
                                       "exchange"));
-
-    TWebMultiples bet(CouponBetCode);
-    LastRequest = BuildBetParameters(m_coupon, bet);
 
     TBaseStringList reply;
     F_GetWebData->SetSecurePostRequest(ProcedureUrl(ProcKey::KPXPLACE),
@@ -224,12 +228,17 @@ int TBetPlacement::BuildAndPlace()
 
 int TBetPlacement::DeliverReceipt()
 {
+    return DeliverReceipt([this] { PrintBetReceipt(); });
+}
+
+int TBetPlacement::DeliverReceipt(const std::function<void()> &print)
+{
     TF_SelectReceiptType dialog(m_owner, QString::number(BetId));
     const int result = dialog.ShowModal();
     const int item = dialog.ItemIndex();
     if (item == TF_SelectReceiptType::PrintItem) {
         try {
-            PrintBetReceipt();
+            print();
         } catch (const std::exception &e) {
             Messages::ShowError(QStringLiteral("The bet was placed (receipt %1) but its receipt "
                                                "was not printed: %2")

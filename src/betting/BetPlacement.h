@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QWidget;
 class TBaseStringList;
@@ -45,6 +46,10 @@ public:
     // confirmed; otherwise the confirmation's ERRCODE (0 or more). Every negative result
     // has been explained to the operator.
     int BuildAndPlace();
+    // Places and confirms a parameter list made elsewhere (a generated bet) the way
+    // BuildAndPlace places the coupon's, with the same results and messages; the
+    // confirmation's figures go into the coupon given at construction.
+    int PlaceRequest(const QStringList &request);
 
     // The stake text typed by the operator as an amount: digits with at most one decimal
     // separator ('.' or the locale's) and at most two decimals. False for anything else.
@@ -53,6 +58,9 @@ public:
     // Asks for a printed or SMS receipt (TF_SelectReceiptType for BetId) and prints when
     // asked to. Returns the chosen delivery: 0 print, 1 SMS.
     int DeliverReceipt();
+    // The same with another receipt than the coupon's: print runs when a printed receipt
+    // is chosen and raises with a message when nothing could be printed.
+    int DeliverReceipt(const std::function<void()> &print);
 
     // Prints the receipt on the receipt printer. Raises with a message when nothing
     // could be printed.

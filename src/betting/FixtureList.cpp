@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <cmath>
 
 namespace {
@@ -187,36 +188,35 @@ TFixSelectBox *FootballFixtureSelection::Box(int outcome) const
 
 void FootballFixtureSelection::layOut()
 {
+    const TFixtureColumns &c = m_list->Columns();
     const int w = Panel->width();
     const int h = RowHeight;
     const int boxTop = 2;
     const int boxHeight = qMax(0, h - 4);
-    const int oddsWidth = int(w * 0.055);
-    // wide enough for the longest day text, "Wed 30 Sep, 23:59"
-    const int dateWidth
-        = labDate->fontMetrics().horizontalAdvance(QStringLiteral("Wed 30 Sep, 23:59")) + 4;
-    labRowNo->setGeometry(2, 0, 22, h);
-    labDate->setGeometry(26, 0, dateWidth, h);
-    int x = 26 + dateWidth + 2;
+    int x = 2;
+    labRowNo->setGeometry(x, 0, c.rowNo, h);
+    x += c.rowNo + 2;
+    labDate->setGeometry(x, 0, c.date, h);
+    x += c.date + 2;
     const bool three = CompetitorCount != 2;
-    const int boxWidth = three ? int(w * 0.2) : int(w * 0.2 + int(w * 0.14) / 2);
-    cbHome->setGeometry(x, boxTop, boxWidth, boxHeight);
-    x += boxWidth;
-    labHomeOdds->setGeometry(x, 0, oddsWidth, h);
-    x += oddsWidth;
-    const int drawWidth = qMax(0, int(w * 0.14) - 2);
-    if (three) {
-        cbDraw->setGeometry(x + 2, boxTop, drawWidth, boxHeight);
-        x += 2 + drawWidth;
-    }
+    // with two outcomes the names share the draw's room
+    const int nameWidth = three ? c.name : c.name + (c.draw + 2) / 2;
+    cbHome->setGeometry(x, boxTop, nameWidth, boxHeight);
+    x += nameWidth;
+    labHomeOdds->setGeometry(x, 0, c.odds, h);
+    x += c.odds;
     // the information label takes the draw box's place when it has something to say
-    labInfo->setGeometry(cbHome->x() + boxWidth + oddsWidth + 2, 0, drawWidth, h);
-    cbAway->setGeometry(x + 2, boxTop, boxWidth, boxHeight);
-    x += 2 + boxWidth;
-    labAwayOdds->setGeometry(x, 0, oddsWidth, h);
-    btnHF->setGeometry(w - 26, boxTop, 22, boxHeight);
-    btnCS->setGeometry(w - 50, boxTop, 22, boxHeight);
-    labMinAcc->setGeometry(w - 92, boxTop, 40, boxHeight);
+    labInfo->setGeometry(x + 2, 0, c.draw, h);
+    if (three) {
+        cbDraw->setGeometry(x + 2, boxTop, c.draw, boxHeight);
+        x += 2 + c.draw;
+    }
+    cbAway->setGeometry(x + 2, boxTop, nameWidth, boxHeight);
+    x += 2 + nameWidth;
+    labAwayOdds->setGeometry(x, 0, c.odds, h);
+    btnHF->setGeometry(w - c.market - 4, boxTop, c.market, boxHeight);
+    btnCS->setGeometry(w - 2 * c.market - 6, boxTop, c.market, boxHeight);
+    labMinAcc->setGeometry(w - 2 * c.market - 8 - c.minAcc, boxTop, c.minAcc, boxHeight);
     cbDraw->setVisible(three);
     labInfo->setVisible(three);
 }
@@ -318,6 +318,21 @@ FootballFixtureList::FootballFixtureList(QWidget *parent, int capacity, const QS
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("FixtureLines"));
     m_content->resize(m_lineWidth, RowHeight);
+    {
+        // room for what the lines usually hold until a fetch fills them
+        QFont font = m_content->font();
+        font.setPointSize(8);
+        const QFontMetrics fm(font);
+        m_columns.rowNo = fm.horizontalAdvance(QStringLiteral("99.")) + 2;
+        m_columns.date = fm.horizontalAdvance(QStringLiteral("Wed 30 Sep, 23:59")) + 4;
+        m_columns.odds = fm.horizontalAdvance(QStringLiteral("99.00")) + 8;
+        m_columns.draw = fm.horizontalAdvance(DrawCaption + QStringLiteral(" 99.00")) + 24;
+        m_columns.minAcc = fm.horizontalAdvance(QStringLiteral("Single")) + 8;
+        m_columns.market = 22;
+        const int fixed = m_columns.rowNo + m_columns.date + m_columns.odds * 2 + m_columns.draw
+            + m_columns.minAcc + m_columns.market * 2 + 30;
+        m_columns.name = qMax(40, (m_lineWidth - fixed) / 2);
+    }
     m_lines.reserve(size_t(Capacity));
     for (int i = 0; i < Capacity; ++i)
         m_lines.push_back(std::make_unique<FootballFixtureSelection>(this, m_content, i));
@@ -344,6 +359,52 @@ FootballFixtureSelection *FootballFixtureList::LineOf(const QObject *control) co
             return Line(panel->Tag);
     }
     return nullptr;
+}
+
+void FootballFixtureList::FitColumns()
+{
+    if (VisibleCount <= 0)
+        return;
+    const FootballFixtureSelection *first = m_lines.front().get();
+    const QFontMetrics fm = first->labDate->fontMetrics();
+    // a line of a touch screen holds the day above the time
+    const bool dateOnTwoLines = RowHeight >= 2 * fm.lineSpacing();
+    TFixtureColumns c;
+    c.rowNo = fm.horizontalAdvance(Format("%2d.", qMax(VisibleCount, 99))) + 2;
+    c.market = 22;
+    int widestName = 0;
+    bool anyThree = false;
+    for (int i = 0; i < VisibleCount; ++i) {
+        const FootballFixtureSelection *line = m_lines[size_t(i)].get();
+        const QString date = line->labDate->text();
+        const int comma = int(date.indexOf(QLatin1String(", ")));
+        const int dateWidth = dateOnTwoLines && comma > 0
+            ? qMax(fm.horizontalAdvance(date.left(comma + 1)), fm.horizontalAdvance(date.mid(comma + 2)))
+            : fm.horizontalAdvance(date);
+        c.date = qMax(c.date, dateWidth + 4);
+        // a box's own size hint: its tick, the gap and the text
+        widestName = qMax(widestName, line->cbHome->sizeHint().width());
+        widestName = qMax(widestName, line->cbAway->sizeHint().width());
+        c.odds = qMax(c.odds, fm.horizontalAdvance(line->labHomeOdds->text()) + 6);
+        c.odds = qMax(c.odds, fm.horizontalAdvance(line->labAwayOdds->text()) + 6);
+        if (line->CompetitorCount != 2) {
+            anyThree = true;
+            c.draw = qMax(c.draw, line->cbDraw->sizeHint().width());
+        }
+        c.minAcc = qMax(c.minAcc, fm.horizontalAdvance(line->labMinAcc->text()) + 6);
+    }
+    if (!anyThree)
+        c.draw = 0;
+    // everything but the names, with the gaps between the columns
+    const int fixed = 2 + c.rowNo + 2 + c.date + 2 + c.odds * 2 + 2 + c.draw + 2 + 4 + c.minAcc
+        + 2 + c.market * 2 + 6;
+    // the names take the rest of the line
+    c.name = qMax(qMin(widestName, 60), (m_lineWidth - fixed) / 2);
+    m_columns = c;
+    for (int i = 0; i < VisibleCount; ++i) {
+        m_lines[size_t(i)]->labDate->setWordWrap(dateOnTwoLines);
+        m_lines[size_t(i)]->layOut();
+    }
 }
 
 void FootballFixtureList::SetVisibleCount(int count)

@@ -91,6 +91,19 @@ private:
     bool m_refused = false; // the press was turned down: its release changes nothing
 };
 
+// Widths of the columns of the fixture lines, in pixels: each takes the width of its widest
+// content at the font in use; the team names take what is left of the line.
+struct TFixtureColumns
+{
+    int rowNo = 0;
+    int date = 0;
+    int name = 0; // home and away box, three outcomes
+    int odds = 0; // home and away odds labels
+    int draw = 0;
+    int minAcc = 0;
+    int market = 0; // the CS and HF buttons, each
+};
+
 // One fixture line of the match view: the fixture's fields and the controls that show it.
 // The controls belong to the line's panel, which belongs to the list.
 class FootballFixtureSelection
@@ -136,9 +149,10 @@ public:
     void PaintSilver();
     // The market buttons as offered, or disabled while an outcome is ticked.
     void UpdateMarketButtons();
+    // Places the controls in the list's columns.
+    void layOut();
 
 private:
-    void layOut();
     FootballFixtureList *m_list;
 };
 
@@ -158,6 +172,10 @@ public:
     // Shows lines 0 .. count-1 (at most Capacity) and hides the ones shown before beyond.
     void SetVisibleCount(int count);
     int LineWidth() const { return m_lineWidth; }
+    // Sizes the columns to what the shown lines hold and lays the lines out again; the screen
+    // calls it once a fetch has filled them.
+    void FitColumns();
+    const TFixtureColumns &Columns() const { return m_columns; }
 
     int Capacity = 0;
     int VisibleCount = 0;
@@ -177,5 +195,6 @@ private:
     friend class FootballFixtureSelection;
     QWidget *m_content = nullptr;
     int m_lineWidth = 0;
+    TFixtureColumns m_columns;
     std::vector<std::unique_ptr<FootballFixtureSelection>> m_lines;
 };

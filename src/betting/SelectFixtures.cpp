@@ -40,7 +40,8 @@ TF_SelectFixtures *F_SelectFixtures = nullptr;
 namespace {
 constexpr int kFormWidth = 984;
 constexpr int kFormHeight = 624;
-constexpr int kLeftWidth = 305;
+// narrower than the fixtures need: the longest team names show whole beside their odds
+constexpr int kLeftWidth = 255;
 constexpr int kHeaderHeight = 22;
 constexpr int kBottomHeight = 56;
 constexpr int kFixtureSetsHeight = 236;
@@ -133,8 +134,10 @@ void TF_SelectFixtures::buildForm()
     memCoupon = new QPlainTextEdit(panCoupon);
     memCoupon->setObjectName(QStringLiteral("memCoupon"));
     memCoupon->setReadOnly(true);
-    memCoupon->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memCoupon->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // a long match name must not push its odds out of sight: lines wrap at the memo's edge
+    memCoupon->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    memCoupon->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    memCoupon->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     memCoupon->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto *couponLayout = new QVBoxLayout(panCoupon);
     couponLayout->setContentsMargins(0, 0, 0, 0);
@@ -165,6 +168,13 @@ void TF_SelectFixtures::buildForm()
     labFixHdr->setObjectName(QStringLiteral("labFixHdr"));
     labFixHdr->setGeometry(kLeftWidth, 0, rightWidth, kHeaderHeight);
     labFixHdr->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    labFixCount = new QLabel(this);
+    labFixCount->setObjectName(QStringLiteral("labFixCount"));
+    labFixCount->setGeometry(kLeftWidth + rightWidth / 3, 0, rightWidth - rightWidth / 3 - 4,
+                             kHeaderHeight);
+    labFixCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    labFixCount->setStyleSheet(QStringLiteral("color: #a00000; font-weight: bold;"));
+    labFixCount->hide();
 
     panMatchFixtures = new QWidget(this);
     panMatchFixtures->setObjectName(QStringLiteral("panMatchFixtures"));
@@ -392,6 +402,7 @@ void TF_SelectFixtures::ShowStartPage()
     panVinnerFixtures->hide();
     panMatchFixtures->hide();
     labFixHdr->setText(Text(18));
+    labFixCount->hide();
 }
 
 void TF_SelectFixtures::SetStakeEntry(bool enabled)
@@ -923,9 +934,23 @@ void TF_SelectFixtures::LoadLeagues()
         Messages::ShowMessage(QStringLiteral("No fixtures available..."));
         return;
     }
+    // the count column takes the width of its widest count (and its header) at the font in
+    // use; the names take the rest beside the scroll bar
+    int countWidth = 0;
+    {
+        QFont cellFont = font();
+        cellFont.setPointSize(8);
+        const QFontMetrics cells(cellFont);
+        QFont headerFont = font();
+        headerFont.setBold(true);
+        countWidth = QFontMetrics(headerFont).horizontalAdvance(Text(16)) + 6;
+        for (int i = 1; i <= n; ++i)
+            countWidth = qMax(
+                countWidth,
+                cells.horizontalAdvance(reply.Values(QStringLiteral("FIXNUM_%1").arg(i))) + 12);
+    }
     const int width = panFixtureSets->width();
-    const QList<int> widths {int((width - RowHeight) * 0.9 - 2),
-                             int((width - RowHeight) * 0.1 - 2)};
+    const QList<int> widths {width - ScrollBarWidth - countWidth - 6, countWidth};
     LeagueGrid = new TScrollGrid(this, Qt::AlignLeft, RowHeight, n, widths,
                                  QStringList {Text(18), Text(16)}, panFixtureSets);
     LeagueGrid->setObjectName(QStringLiteral("LeagueGrid"));
@@ -990,6 +1015,7 @@ void TF_SelectFixtures::LoadLeagueFixtures(int category, int betType)
 {
     const quint64 serial = ++m_fetchSerial;
     labFixHdr->setText(HeaderText);
+    labFixCount->hide();
     if (Fixtures)
         Fixtures->hide();
     panMatchFixtures->show();
@@ -1017,6 +1043,13 @@ void TF_SelectFixtures::LoadLeagueFixtures(int category, int betType)
     if (n <= 0) {
         Messages::ShowMessage(Text(66));
     } else if (Fixtures) {
+        // the list holds Capacity lines: the operator must see that some are not shown
+        labFixCount->setVisible(n > Fixtures->Capacity);
+        labFixCount->setText(QStringLiteral("%1 of %2 fixtures shown. %3 narrows the list.")
+                                 .arg(Fixtures->Capacity)
+                                 .arg(n)
+                                 .arg(Text(209).trimmed()));
+        labFixCount->raise();
         PrepareList(n);
         // every fixture is read, so a broken reply is reported whole; only those within the
         // list's lines are shown
@@ -1037,8 +1070,10 @@ void TF_SelectFixtures::LoadLeagueFixtures(int category, int betType)
             throw;
         }
     }
-    if (Fixtures)
+    if (Fixtures) {
+        Fixtures->FitColumns();
         Fixtures->show();
+    }
     LastFillMs = clock.elapsed();
 }
 

@@ -55,6 +55,9 @@ public:
     // What the typed stake comes to over the coupon's lines, before Enter Bet.
     QLabel *labStakeSplit = nullptr;
     QLabel *labFixHdr = nullptr;
+    // Above the list, when a league has more fixtures than it shows: how many are shown and
+    // that the league filter narrows the list.
+    QLabel *labFixCount = nullptr;
     QWidget *panMatchFixtures = nullptr;
     QWidget *panVinnerFixtures = nullptr;
     QWidget *panVinnerComps = nullptr;

@@ -108,6 +108,10 @@ void TF_KeyBoard::BuildKeys()
 
 void TF_KeyBoard::SetPasswordMode(bool password)
 {
+    // What was typed for a password never shows in clear, nor goes into another field: the
+    // keyboard leaves password mode empty.
+    if (!password && edText->echoMode() == QLineEdit::Password)
+        edText->clear();
     edText->setEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
 }
 

@@ -10,7 +10,8 @@ class QWidget;
 
 // The on-screen keyboard of the touch screen: digit and letter keys, a point, Back Space,
 // Shift Case, OK and Cancel above a read-only display of the typed text. The text stays
-// between showings. exec() returns mrOk or mrCancel.
+// between showings, except that leaving password mode empties it. exec() returns mrOk or
+// mrCancel.
 class TF_KeyBoard : public QDialog
 {
     Q_OBJECT

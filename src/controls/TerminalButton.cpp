@@ -180,7 +180,9 @@ QString TTerminalButton::getCaption() const
 void TTerminalButton::setTxtColor(const QColor &color)
 {
     TxtColor = color;
-    setLabelColor(color);
+    // a disabled button keeps its grey caption: it must look disabled from the first showing
+    if (isEnabled())
+        setLabelColor(color);
 }
 
 void TTerminalButton::setEnabled(bool enabled)

@@ -25,7 +25,8 @@ TNotifyEvent ClickHandlerOf(const QPushButton *button);
 
 // The large picture button of the touch screen: a raised panel showing a stretched button
 // face with a bold centred caption on top. Pressing it shows the pressed face for a moment;
-// a disabled button shows the pressed face with a grey caption.
+// a disabled button shows the pressed face with a grey caption, whatever text colour it is
+// given meanwhile (the colour shows once it is enabled).
 //
 // A click is delivered once, on release inside the button, to the handler given with
 // setClick; its sender is the caption label. Colours are QColor; stored 0x00BBGGRR values

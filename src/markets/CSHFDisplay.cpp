@@ -280,7 +280,8 @@ void TF_CSHFDisplay::buildForm()
     setFixedSize(kFormWidth, kFormHeight);
 
     panMainDisplayCS = MakePanel(QStringLiteral("panMainDisplayCS"), this);
-    panMainDisplayCS->setGeometry(0, 0, kFormWidth, 400);
+    // the lists give up some height so that the instructions below show whole
+    panMainDisplayCS->setGeometry(0, 0, kFormWidth, 360);
     panTopHdr = MakeLabel(QStringLiteral("panTopHdr"), panMainDisplayCS);
     panTopHdr->setGeometry(0, 0, kFormWidth, 28);
     panTopHdr->setAlignment(Qt::AlignCenter);
@@ -289,7 +290,7 @@ void TF_CSHFDisplay::buildForm()
     bold.setPointSize(bold.pointSize() + 2);
     panTopHdr->setFont(bold);
     panTopDisplay = MakePanel(QStringLiteral("panTopDisplay"), panMainDisplayCS);
-    panTopDisplay->setGeometry(0, 28, kFormWidth, 372);
+    panTopDisplay->setGeometry(0, 28, kFormWidth, 332);
 
     auto makeOutcomePanel
         = [this](const QString &name, int tag, const QString &headerName, QLabel *&header) {
@@ -317,7 +318,7 @@ void TF_CSHFDisplay::buildForm()
                                 labAwayWinHdr);
 
     panSelection = MakePanel(QStringLiteral("panSelection"), this);
-    panSelection->setGeometry(100, 404, 600, 122);
+    panSelection->setGeometry(100, 364, 600, 122);
     labSelHdr = MakeLabel(QStringLiteral("labSelHdr"), panSelection);
     labSelHdr->setGeometry(4, 2, 592, 18);
     sbSelection = new QScrollArea(panSelection);
@@ -334,11 +335,11 @@ void TF_CSHFDisplay::buildForm()
     sbSelection->setWidget(box);
 
     Panel1 = MakePanel(QStringLiteral("Panel1"), this);
-    Panel1->setGeometry(0, 530, kFormWidth, 80);
+    Panel1->setGeometry(0, 490, kFormWidth, 120);
     memInstructions = new QPlainTextEdit(Panel1);
     memInstructions->setObjectName(QStringLiteral("memInstructions"));
     memInstructions->setReadOnly(true);
-    memInstructions->setGeometry(4, 4, kFormWidth - 8, 72);
+    memInstructions->setGeometry(4, 4, kFormWidth - 8, 112);
 
     panButtons = MakePanel(QStringLiteral("panButtons"), this);
     panButtons->setGeometry(0, 610, kFormWidth, 50);
@@ -410,6 +411,19 @@ void TF_CSHFDisplay::FormShow()
     }
 }
 
+TOdds TF_CSHFDisplay::OutcomeOdds(int i, int oddsType) const
+{
+    TOdds odds {unsigned(oddsType)};
+    const double value = Replies.GetFloatVar(QStringLiteral("ODDS"), i);
+    if (oddsType == 2)
+        odds.Set(value, Replies.GetVar(QStringLiteral("ODDSUK"), i), 2);
+    else if (oddsType == 3)
+        odds.Set(value, Replies.GetVar(QStringLiteral("ODDSUS"), i), 3);
+    else
+        odds.SetDecimal(value);
+    return odds;
+}
+
 bool TF_CSHFDisplay::FetchOutcomes()
 {
     const QString url = UrlConfig
@@ -442,6 +456,27 @@ bool TF_CSHFDisplay::FetchOutcomes()
         delete *grid;
         *grid = nullptr;
     }
+    const int oddsType = TermRegistry ? TermRegistry->GetOddsType() : 1;
+    // the odds column takes the width of the widest odds (and its header) at the font in
+    // use, so that "11.00" is never cut; the outcome takes the rest
+    {
+        QFont cellFont = font();
+        cellFont.setPointSize(8);
+        const QFontMetrics cells(cellFont);
+        QFont headerFont = font();
+        headerFont.setBold(true);
+        int oddsWidth = QFontMetrics(headerFont).horizontalAdvance(Text(22)) + 4;
+        for (int i = 1; i <= n; ++i) {
+            try {
+                oddsWidth
+                    = qMax(oddsWidth, cells.horizontalAdvance(OutcomeOdds(i, oddsType).Text) + 12);
+            } catch (const std::exception &) {
+                // the rows below report it
+            }
+        }
+        const int w = panLeft->width() - ScrollBarWidth - 4;
+        ColumnWidths = {qMax(0, w - oddsWidth), oddsWidth, 0};
+    }
     const QList<int> widths {ColumnWidths[0], ColumnWidths[1], ColumnWidths[2]};
     const QStringList headers {Text(75), Text(22), QStringLiteral(" ")};
     auto makeGrid = [&](QFrame *panel) {
@@ -457,7 +492,6 @@ bool TF_CSHFDisplay::FetchOutcomes()
     DrawGrid = makeGrid(panMiddle);
     AwayGrid = makeGrid(panRight);
 
-    const int oddsType = TermRegistry ? TermRegistry->GetOddsType() : 1;
     struct Resume
     {
         TF_CSHFDisplay *d;
@@ -472,14 +506,7 @@ bool TF_CSHFDisplay::FetchOutcomes()
     for (int i = 1; i <= n; ++i) {
         const QString idText = Replies.GetVar(QStringLiteral("COMPID"), i);
         const QString result = Replies.GetVar(QStringLiteral("RES"), i);
-        TOdds odds {unsigned(oddsType)};
-        const double value = Replies.GetFloatVar(QStringLiteral("ODDS"), i);
-        if (oddsType == 2)
-            odds.Set(value, Replies.GetVar(QStringLiteral("ODDSUK"), i), 2);
-        else if (oddsType == 3)
-            odds.Set(value, Replies.GetVar(QStringLiteral("ODDSUS"), i), 3);
-        else
-            odds.SetDecimal(value);
+        const TOdds odds = OutcomeOdds(i, oddsType);
         const quint32 id = quint32(StrToInt(idText));
 
         TScrollGrid *grid;

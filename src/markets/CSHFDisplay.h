@@ -158,6 +158,8 @@ protected:
 
 private:
     void buildForm();
+    // The odds of outcome i of the reply in the terminal's notation.
+    TOdds OutcomeOdds(int i, int oddsType) const;
     bool m_closed = false;
 };
 

@@ -179,8 +179,7 @@ void TF_ACPayout::FormShow()
     bool loaded = false;
     Replies->Clear();
     if (F_GetWebData) {
-        F_GetWebData->SetGetRequest(ProcUrl(ProcKey::KPXAYOUTPARAMS), QString());
-        F_GetWebData->ShowModal();
+        SendGet(ProcKey::KPXAYOUTPARAMS, QString());
         Replies->SetText(F_GetWebData->GetReplyText());
     }
     const QString count = Replies->Values(QStringLiteral("ITEM_COUNT")).trimmed();
@@ -341,8 +340,7 @@ void TF_ACPayout::btnReqCodeClick()
     }
     Replies->Clear();
     if (F_GetWebData) {
-        F_GetWebData->SetGetRequest(ProcUrl(ProcKey::KPXREQUESTPAYOUT), QStringLiteral("rcode=") + code);
-        F_GetWebData->ShowModal();
+        SendGet(ProcKey::KPXREQUESTPAYOUT, QStringLiteral("rcode=") + code);
         Replies->SetText(F_GetWebData->GetReplyText());
     }
     const QString errCode = Replies->Values(QStringLiteral("ERRCODE")).trimmed();
@@ -409,10 +407,9 @@ void TF_ACPayout::btnReceiptCodeClick()
 {
     Replies->Clear();
     if (F_GetWebData) {
-        F_GetWebData->SetGetRequest(ProcUrl(ProcKey::KPXEFFECTPAYOUT),
-                                    QStringLiteral("rcode=") + edReceiptCode->text()
-                                        + QStringLiteral("&comment=&forc=0&wid=") + PayoutWid);
-        F_GetWebData->ShowModal();
+        SendGet(ProcKey::KPXEFFECTPAYOUT, QStringLiteral("rcode=") + edReceiptCode->text()
+                                              + QStringLiteral("&comment=&forc=0&wid=")
+                                              + PayoutWid);
         Replies->SetText(F_GetWebData->GetReplyText());
     }
     const QString errCode = Replies->Values(QStringLiteral("ERRCODE")).trimmed();
@@ -512,6 +509,7 @@ void TF_ForcePayout::btnOkClick()
         QStringLiteral("rcode=%1&comment=").arg(ForcedReceiptCode)
             + QString::fromLatin1(HTTPEncode(Reason.toUtf8()))
             + QStringLiteral("&forc=1&wid=") + PayoutWid);
+    F_GetWebData->Sequenced = false; // no token in this reply
     memForceInfo->appendPlainText(F_GetWebData->RequestURL);
     F_GetWebData->ShowModal();
     const QString replyText = F_GetWebData->GetReplyText();

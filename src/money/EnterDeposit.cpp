@@ -335,8 +335,10 @@ void TF_EnterDeposit::Refused(bool answered)
                               + QStringLiteral("\nNo deposit was taken."));
         return;
     }
-    Messages::ShowMessage(QStringLiteral("No deposit was taken: %1.")
-                              .arg(!desc.isEmpty() ? desc : ExchangeFailureText()));
+    QString why = !desc.isEmpty() ? desc : ExchangeFailureText();
+    if (!why.endsWith(QLatin1Char('.')))
+        why += QLatin1Char('.');
+    Messages::ShowMessage(QStringLiteral("No deposit was taken: ") + why);
 }
 
 void TF_EnterDeposit::btnOkClick()

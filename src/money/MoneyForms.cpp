@@ -28,6 +28,13 @@ QString ProcUrl(const char *key)
     return UrlConfig ? UrlConfig->GetURL(QString::fromLatin1(key)) : QString();
 }
 
+void SendGet(const char *key, const QString &data)
+{
+    F_GetWebData->SetGetRequest(ProcUrl(key), data);
+    F_GetWebData->Sequenced = false;
+    F_GetWebData->ShowModal();
+}
+
 TTerminalButton *CoverWithTouchButton(QWidget *form, QPushButton *button, int tag)
 {
     auto *touch = new TTerminalButton(form, button->parentWidget(), tag, button->isEnabled());

@@ -19,6 +19,11 @@ bool IsTouchScreen();
 // The URL of a server procedure; empty when it is not configured.
 QString ProcUrl(const char *key);
 
+// A plain GET of a procedure that carries no sequence token (SetGetRequest), run to its end.
+// The link would otherwise check the reply for a token when the exchange before it was
+// sequenced, and refuse every such reply.
+void SendGet(const char *key, const QString &data);
+
 // A touch button laid over button (its place, caption, state and click handler), in the
 // application's button text colour.
 TTerminalButton *CoverWithTouchButton(QWidget *form, QPushButton *button, int tag);

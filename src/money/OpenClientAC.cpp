@@ -269,7 +269,8 @@ void TF_OpenClientAC::btnOkClick()
     const QString telCode = edIntTelCode->text();
     const QString mobile = edMobNum->text();
     // operator-typed values are encoded: an '&' in an address must not start a new value
-    LastRequestData = QStringLiteral("Data2=") + PercentEncode(telCode + mobile)
+    // a dialling code without a number names no telephone
+    LastRequestData = QStringLiteral("Data2=") + PercentEncode(mobile.isEmpty() ? QString() : telCode + mobile)
         + QStringLiteral("&Data3=") + PercentEncode(edUserName->text())
         + QStringLiteral("&Data4=") + PercentEncode(edEmail->text());
     if (!F_GetWebData) {

@@ -171,6 +171,17 @@ void TF_PayoutWin::LookUp(const QString &number)
     F_GetWebData->ShowModal();
     const TStringList &reply = *F_GetWebData->ReplyList;
     const QString error = reply.Values(QStringLiteral("ERROR")).trimmed();
+    const int status = F_GetWebData->StatusCode;
+    if (error.isEmpty() && status != TF_GetWebData::StatusOk
+        && status != TF_GetWebData::StatusNoStatus && status < TF_GetWebData::StatusHttpFailure) {
+        // the server answered but refused the request itself, e.g. its sequence after a
+        // lost reply: only a new logon starts a new one
+        Messages::ShowMessage(QStringLiteral("The receipt was not looked up (%1). Nothing was "
+                                             "paid out. Log on again, then look the receipt up "
+                                             "once more.")
+                                  .arg(ExchangeFailureText()));
+        return;
+    }
     bool numeric = true;
     const int code = error.isEmpty() ? 9999 : error.toInt(&numeric);
     if (!numeric || code != 0) {
@@ -226,6 +237,6 @@ void TF_PayoutWin::btnOkClick()
     Messages::ShowError(QStringLiteral("The payout of receipt %1 was not recorded (%2). Hand "
                                        "over no cash, and look the receipt up again before "
                                        "paying anything: the lookup shows whether it has been "
-                                       "paid.")
+                                       "paid (log on again first if the lookup is refused).")
                             .arg(number, ExchangeFailureText()));
 }

@@ -203,8 +203,7 @@ void TTermPrinter::PrintBarcode(const QString &text, int gap)
 {
     const QList<bool> modules = Code128Modules(text);
     if (modules.isEmpty())
-        throw Exception(
-            QStringLiteral("The number %1 cannot be printed as a barcode.").arg(text));
+        throw Exception(QStringLiteral("The number %1 cannot be printed as a barcode.").arg(text));
     beginDoc();
     constexpr double MmPerInch = 25.4;
     constexpr int QuietModules = 10; // blank paper a scanner needs either side
@@ -261,15 +260,30 @@ struct TillRollScope
 
 } // namespace
 
+int ResolveReceiptPrinter(const TRegistryTermApp &settings, const QStringList &printers)
+{
+    const int index = settings.GetReceiptPrinterIndex();
+    const QString name = settings.GetReceiptPrinterName();
+    if (index == 999999 || name.isEmpty())
+        return index;
+    if (index >= 0 && index < printers.size() && printers.at(index) == name)
+        return index;
+    return int(printers.indexOf(name));
+}
+
 void RunPrintJob(TRegistryTermApp *settings, const TSheetLayout &sheetLayout,
                  const TTillRollLayout &tillRollLayout, bool withLogo, const QString &barcode)
 {
     if (settings == nullptr)
         throw Exception(QStringLiteral("No printer settings. Nothing was printed."));
     TPrinter *printer = Printer();
-    const int receiptIndex = settings->GetReceiptPrinterIndex();
+    const int receiptIndex = ResolveReceiptPrinter(*settings, printer->Printers());
     if (receiptIndex == 999999)
         throw Exception(QStringLiteral("No receipt printer has been chosen. Nothing was printed."));
+    if (receiptIndex == -1)
+        throw Exception(QStringLiteral("The receipt printer \"%1\" is no longer installed. Nothing "
+                                       "was printed. Choose the receipt printer again in Settings.")
+                            .arg(settings->GetReceiptPrinterName()));
 
     TillRollScope paper {printer, printer->TillRoll()};
     printer->SetTillRoll(settings->IsTillRollPrinter);

@@ -80,6 +80,13 @@ void RunPrintJob(TRegistryTermApp *settings, const TSheetLayout &sheetLayout,
                  const TTillRollLayout &tillRollLayout, bool withLogo,
                  const QString &barcode = QString());
 
+// The receipt printer's index in today's printer list. The settings keep an index, and a
+// printer added to the system shifts the list: while the printer at the stored index still
+// has the stored name the index holds, else the printer is found by its name. -1 when the
+// named printer is no longer installed; the stored index as it is when no name was stored
+// (999999: none chosen).
+int ResolveReceiptPrinter(const TRegistryTermApp &settings, const QStringList &printers);
+
 // The modules of text as a Code 128 barcode, one bool per module (true: a bar), without
 // quiet zones; empty when text cannot be encoded.
 QList<bool> Code128Modules(const QString &text);

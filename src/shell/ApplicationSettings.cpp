@@ -8,6 +8,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Messages.h"
 #include "platform/Printers.h"
+#include "printing/TermPrinter.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -23,7 +24,7 @@ TF_ApplicationSettings::TF_ApplicationSettings(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("F_ApplicationSettings"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(560, 420);
+    setFixedSize(560, 446);
 
     auto label = [this](const char *name, const QString &text, int x, int y, int w, int h = 22) {
         auto *l = new QLabel(text, this);
@@ -52,15 +53,18 @@ TF_ApplicationSettings::TF_ApplicationSettings(QWidget *owner) : QDialog(owner)
         = label("labSelPrnPrompt", QStringLiteral("Selected Receipt Printer: "), 16, 96, 200);
     labPrnName = label("labPrnName", QStringLiteral("No printer selected"), 220, 96, 324);
     labPrnName->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    labSetPrinterType = label("labSetPrinterType", QString(), 16, 124, 528, 36);
-    cbSlipPrn = check("cbSlipPrn", 1, 16, 164, 260);
-    cbSheetPrn = check("cbSheetPrn", 2, 284, 164, 260);
-    cbTouchScreen = check("cbTouchScreen", 0, 16, 198, 260);
-    btnColors = button("btnColors", QStringLiteral("Text Colors"), 284, 196, 140);
+    labPrnMissing = label("labPrnMissing", QString(), 16, 122, 528, 24);
+    labPrnMissing->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    labPrnMissing->hide();
+    labSetPrinterType = label("labSetPrinterType", QString(), 16, 150, 528, 36);
+    cbSlipPrn = check("cbSlipPrn", 1, 16, 190, 260);
+    cbSheetPrn = check("cbSheetPrn", 2, 284, 190, 260);
+    cbTouchScreen = check("cbTouchScreen", 0, 16, 224, 260);
+    btnColors = button("btnColors", QStringLiteral("Text Colors"), 284, 222, 140);
 
     rgOddsType = new QGroupBox(this);
     rgOddsType->setObjectName(QStringLiteral("rgOddsType"));
-    rgOddsType->setGeometry(16, 234, 528, 56);
+    rgOddsType->setGeometry(16, 260, 528, 56);
     auto *row = new QHBoxLayout(rgOddsType);
     rgOddsTypeItems = new QButtonGroup(this);
     const QString items[] = {QStringLiteral("Decimal"), QStringLiteral("Uk"), QStringLiteral("US")};
@@ -71,11 +75,11 @@ TF_ApplicationSettings::TF_ApplicationSettings(QWidget *owner) : QDialog(owner)
         row->addWidget(r);
     }
 
-    btnSelectLogo = button("btnSelectLogo", QString(), 16, 300, 140);
-    labSelLogo = label("labSelLogo", QStringLiteral("Logo File: "), 164, 304, 90);
-    labLogoFile = label("labLogoFile", QString(), 256, 300, 288, 36);
-    btnOk = button("btnOk", QStringLiteral("OK"), 300, 372, 110, 34);
-    btnCancel = button("btnCancel", QStringLiteral("Cancel"), 434, 372, 110, 34);
+    btnSelectLogo = button("btnSelectLogo", QString(), 16, 326, 140);
+    labSelLogo = label("labSelLogo", QStringLiteral("Logo File: "), 164, 330, 90);
+    labLogoFile = label("labLogoFile", QString(), 256, 326, 288, 36);
+    btnOk = button("btnOk", QStringLiteral("OK"), 300, 398, 110, 34);
+    btnCancel = button("btnCancel", QStringLiteral("Cancel"), 434, 398, 110, 34);
 
     connect(btnSetSlipPrinter, &QPushButton::clicked, this,
             &TF_ApplicationSettings::btnSetSlipPrinterClick);
@@ -129,6 +133,13 @@ void TF_ApplicationSettings::FormShow()
     ReceiptPrinterName = TermRegistry->GetReceiptPrinterName();
     PrinterChosen = !ReceiptPrinterName.isEmpty();
     labPrnName->setText(PrinterChosen ? ReceiptPrinterName : AppTexts->GetText(299));
+    // a printer taken off the system is said here rather than printed around
+    const bool missing
+        = PrinterChosen && ResolveReceiptPrinter(*TermRegistry, Printer()->Printers()) == -1;
+    labPrnMissing->setText(missing ? QStringLiteral("This printer is no longer installed: choose "
+                                                    "the receipt printer again.")
+                                   : QString());
+    labPrnMissing->setVisible(missing);
     if (TermRegistry->PrnTypeSelected) {
         if (TermRegistry->IsTillRollPrinter)
             cbSlipPrn->setChecked(true);
@@ -149,6 +160,7 @@ void TF_ApplicationSettings::btnSetSlipPrinterClick()
     if (!Dialogs::PrinterSetup(this))
         return;
     PrinterChosen = true;
+    labPrnMissing->hide();
     TermRegistry->SetReceiptPrinterIndex(Printer()->PrinterIndex());
     const QStringList names = Printer()->Printers();
     const int index = TermRegistry->GetReceiptPrinterIndex();

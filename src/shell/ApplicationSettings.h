@@ -27,6 +27,8 @@ public:
     QPushButton *btnSetSlipPrinter = nullptr;
     QLabel *labSelPrnPrompt = nullptr;
     QLabel *labPrnName = nullptr;
+    // Shown when the stored receipt printer is no longer installed.
+    QLabel *labPrnMissing = nullptr;
     QLabel *labSetPrinterType = nullptr;
     QCheckBox *cbSlipPrn = nullptr;
     QCheckBox *cbSheetPrn = nullptr;

@@ -12,6 +12,7 @@
 #include "config/TextList.h"
 #include "controls/Keypad.h"
 #include "controls/TerminalButton.h"
+#include "markets/RuzIdaBet.h"
 #include "money/ACPayout.h"
 #include "money/EnterDeposit.h"
 #include "money/OpenClientAC.h"
@@ -300,8 +301,11 @@ void TF_PellamarMain::CreateTouchButtons()
 void TF_PellamarMain::SetupTouchButtons()
 {
     for (int i = 0; i < int(TouchButtons.size()); ++i) {
-        if (TouchButtons[i] && SourceButtons[i])
+        if (TouchButtons[i] && SourceButtons[i]) {
             *TouchButtons[i] << SourceButtons[i];
+            // the column is narrower than the templates were placed for
+            TouchButtons[i]->AlignCenterToParent();
+        }
     }
     if (AppTexts->GetText(230).left(9) == kNoText)
         return; // no text table: keep the templates' places and captions
@@ -372,6 +376,9 @@ void TF_PellamarMain::runScreen(int tag)
         F_SelectFixtures->ShowModal();
         delete F_SelectFixtures;
         F_SelectFixtures = nullptr;
+        break;
+    case 6:
+        RunForm(new TF_RuzIdaBet(this));
         break;
     case 3:
         F_GetACReport = new TF_GetACReport(this);

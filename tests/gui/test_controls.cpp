@@ -7,6 +7,8 @@
 #include "controls/TerminalButton.h"
 #include "platform/Application.h"
 #include "platform/Messages.h"
+#include "platform/WebBrowser.h"
+#include "server/StakoraServer.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -90,12 +93,14 @@ TEST_F(TerminalButtonTest, CreatedDisabledShowsPressedFaceAndGreyCaptionUntilEna
     EXPECT_TRUE(recorder.Entries().isEmpty());
 }
 
-TEST_F(TerminalButtonTest, TxtColorOnDisabledButtonColoursCaptionAtOnce)
+TEST_F(TerminalButtonTest, TxtColorOnDisabledButtonShowsOnceItIsEnabled)
 {
     TTerminalButton button(&host, &host, 7, false);
     const QColor yellow(0xFF, 0xFF, 0x00);
+    // a disabled button looks disabled from its first showing, whatever colour it is given
     button.setTxtColor(yellow);
-    EXPECT_EQ(CaptionColor(button), yellow);
+    EXPECT_EQ(CaptionColor(button), Grey);
+    EXPECT_EQ(button.getTxtColor(), yellow);
     EXPECT_FALSE(button.getEnabled());
     EXPECT_TRUE(ShowsPicture(button, "BtnBlank2.jpg"));
     // disabling again greys it; enabling brings the chosen colour back
@@ -405,8 +410,15 @@ TEST_F(KeyBoardTest, PasswordModeMasksTheDisplayOnly)
     Press("AB1");
     EXPECT_EQ(keyboard.edText->displayText(), QStringLiteral("***"));
     EXPECT_EQ(Text(), QStringLiteral("AB1"));
+    // a password never shows in clear nor goes on into another field
     keyboard.SetPasswordMode(false);
-    EXPECT_EQ(keyboard.edText->displayText(), QStringLiteral("AB1"));
+    EXPECT_EQ(keyboard.edText->displayText(), QString());
+    EXPECT_EQ(Text(), QString());
+    // the other way round the text stays, masked
+    Press("NAME");
+    keyboard.SetPasswordMode(true);
+    EXPECT_EQ(Text(), QStringLiteral("NAME"));
+    EXPECT_EQ(keyboard.edText->displayText(), QStringLiteral("****"));
 
     TF_KeyBoard masked(&host, true);
     EXPECT_EQ(masked.edText->echoMode(), QLineEdit::Password);
@@ -683,3 +695,40 @@ TEST_F(ScrollGridTest, RowsScrollByRowHeightOnAFingerWideBarAndTheLastRowIsReach
 }
 
 } // namespace
+
+// The browser against a port with nothing behind it, which a server takes later: the
+// engine's own error page never shows; the terminal's page does, and the page asked for
+// follows by itself once the server answers.
+TEST(WebBrowser, PageNotReachedShowsTheTerminalsOwnPageUntilTheServerAnswers)
+{
+    qputenv("STAKORA_NO_BROWSER", "0");
+    const auto restore = qScopeGuard([] { qputenv("STAKORA_NO_BROWSER", "1"); });
+    TestEnv env;
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    QWidget host;
+    host.resize(640, 420);
+    TCppWebBrowser browser(&host);
+    browser.resize(640, 420);
+    host.show();
+    browser.SetRetryInterval(300);
+    const QString url = QStringLiteral("http://127.0.0.1:%1/start.html").arg(port);
+    browser.Navigate(url);
+    ASSERT_TRUE(WaitFor([&] { return browser.ShowingOwnPage(); }, 60000));
+    EXPECT_TRUE(browser.OwnPageHtml().contains("The bookmaker's server cannot be reached"));
+    EXPECT_TRUE(browser.OwnPageHtml().contains("Page: " + url));
+    EXPECT_TRUE(browser.OwnPageHtml().contains("tries again every 1 s"));
+    EXPECT_FALSE(browser.PageLoaded());
+    EXPECT_EQ(browser.NavigateCount(), 1);
+
+    StakoraServer server(env.Root() + QStringLiteral("/server.db"));
+    ASSERT_EQ(server.Listen(QHostAddress::LocalHost, port), port);
+    ASSERT_TRUE(WaitFor([&] { return browser.PageLoaded(); }, 60000));
+    EXPECT_FALSE(browser.ShowingOwnPage());
+    EXPECT_GE(browser.RetryCount(), 1);
+    EXPECT_EQ(browser.NavigateCount(), 1); // asked again by itself, not by a screen
+}

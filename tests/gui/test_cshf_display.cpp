@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
@@ -317,7 +318,13 @@ TEST_F(CSHFDisplayTest, OddsAreShownInTheTerminalsNotation)
                     EXPECT_EQ(Cell(row, 1), shown) << type;
                     EXPECT_EQ(row->Odds.Type, unsigned(type));
                     EXPECT_DOUBLE_EQ(row->Odds.Value, p.value) << type;
+                    // the odds column takes the widest odds at the font in use: none is cut
+                    const QLabel *cell = row->Cells[1];
+                    EXPECT_LE(cell->fontMetrics().horizontalAdvance(shown), cell->width())
+                        << shown.toStdString();
                 }
+            // the help below the lists shows whole
+            EXPECT_EQ(x.memInstructions->verticalScrollBar()->maximum(), 0);
             Click(x.CancelButton);
         });
         EXPECT_TRUE(acted) << type;

@@ -294,8 +294,9 @@ TEST_F(SelectFixturesTest, TwoOutcomeLinesHaveNoDraw)
     EXPECT_EQ(line->CompetitorCount, 2);
     EXPECT_FALSE(line->cbDraw->isVisible());
     EXPECT_TRUE(line->cbAway->isVisible());
-    const int w = line->Panel->width();
-    EXPECT_EQ(line->cbHome->width(), int(w * 0.2 + int(w * 0.14) / 2));
+    // the names share the room a draw would take
+    const int twoWayWidth = line->cbHome->width();
+    EXPECT_EQ(line->cbAway->width(), twoWayWidth);
     EXPECT_EQ(line->cbAway->x(), line->labHomeOdds->x() + line->labHomeOdds->width() + 2);
     ClickBox(line->cbAway);
     ASSERT_EQ(screen->Coupon->EntryCount, 1u);
@@ -304,7 +305,7 @@ TEST_F(SelectFixturesTest, TwoOutcomeLinesHaveNoDraw)
     // a three-outcome league after it gets its draw box back
     ClickLeague("English Premier");
     EXPECT_TRUE(Line(0)->cbDraw->isVisible());
-    EXPECT_EQ(Line(0)->cbHome->width(), int(w * 0.2));
+    EXPECT_LT(Line(0)->cbHome->width(), twoWayWidth);
 }
 
 TEST_F(SelectFixturesTest, CompetitorClickedTwiceIsAddedThenRemoved)
@@ -356,7 +357,13 @@ TEST_F(SelectFixturesTest, LeagueBeyondTheCapacityShowsOnlyTheCapacity)
     EXPECT_EQ(screen->Fixtures->VisibleCount, TF_SelectFixtures::MaxFixtureLines);
     EXPECT_TRUE(Line(499)->Panel->isVisible());
     EXPECT_EQ(Line(499)->labRowNo->text(), "500.");
+    EXPECT_LE(Line(499)->labRowNo->fontMetrics().horizontalAdvance("500."),
+              Line(499)->labRowNo->width());
     EXPECT_EQ(Line(500), nullptr);
+    // the operator sees that the list does not hold the whole league, and what narrows it
+    EXPECT_TRUE(screen->labFixCount->isVisible());
+    EXPECT_EQ(screen->labFixCount->text(),
+              "500 of 520 fixtures shown. " + T(209).trimmed() + " narrows the list.");
     // the first fixture of a day shows the day, the next ones of that day only the time
     EXPECT_EQ(Line(0)->labDate->text().size(), QString("Sat 05 Dec, 15:00").size());
     EXPECT_EQ(Line(1)->labDate->text().size(), 5);
@@ -365,6 +372,7 @@ TEST_F(SelectFixturesTest, LeagueBeyondTheCapacityShowsOnlyTheCapacity)
     EXPECT_EQ(screen->Fixtures->VisibleCount, 6);
     EXPECT_FALSE(Line(6)->Panel->isVisible());
     EXPECT_FALSE(Line(499)->Panel->isVisible());
+    EXPECT_FALSE(screen->labFixCount->isVisible());
 
     // fixtures past the last line are still read: a broken one is reported
     ServerFault fault;
@@ -375,6 +383,52 @@ TEST_F(SelectFixturesTest, LeagueBeyondTheCapacityShowsOnlyTheCapacity)
     ClickLeague("Amateur Sunday League");
     EXPECT_EQ(recorder.Texts(), QStringList {"Error reading variable FIXID_510"});
     EXPECT_EQ(Line(499)->labRowNo->text(), "500.");
+}
+
+TEST_F(SelectFixturesTest, EveryColumnHoldsItsWidestContent)
+{
+    // what a label or box shows fits in it at the font in use
+    auto fits = [](const QLabel *w, const QString &text) {
+        // a touch screen's line holds the day above the time
+        if (w->wordWrap())
+            return w->heightForWidth(w->width()) <= w->height();
+        return w->fontMetrics().horizontalAdvance(text) <= w->width();
+    };
+    for (const bool touch : {false, true}) {
+        SCOPED_TRACE(touch ? "touch screen" : "mouse");
+        SetLayoutSizes(touch);
+        Open();
+        // the fixture counts of the leagues, "546" with a finger-wide scroll bar included
+        for (int i = 0; i < screen->LeagueGrid->RowCount(); ++i) {
+            const QLabel *count = screen->LeagueGrid->Row(i)->Cells[1];
+            EXPECT_TRUE(fits(count, count->text())) << count->text().toStdString();
+        }
+        for (const char *league : {"German Bundesliga", "ATP Tennis Tour", "English Premier"}) {
+            SCOPED_TRACE(league);
+            ClickLeague(league);
+            for (int i = 0; i < screen->Fixtures->VisibleCount; ++i) {
+                FootballFixtureSelection *l = Line(i);
+                for (const QLabel *label :
+                     {l->labRowNo, l->labDate, l->labHomeOdds, l->labAwayOdds, l->labMinAcc})
+                    EXPECT_TRUE(fits(label, label->text())) << label->text().toStdString();
+                // "Borussia Mönchengladbach" whole, beside its tick box
+                for (const TFixSelectBox *box : l->Boxes()) {
+                    if (box->isVisible()) {
+                        EXPECT_LE(box->sizeHint().width(), box->width())
+                            << box->text().toStdString();
+                    }
+                }
+            }
+        }
+        // the coupon shows every line's odds without scrolling sideways
+        ClickLeague("German Bundesliga");
+        ClickBox(Line(3)->cbAway);
+        EXPECT_TRUE(screen->memCoupon->toPlainText().contains("Borussia"));
+        EXPECT_EQ(screen->memCoupon->horizontalScrollBar()->maximum(), 0);
+        delete screen;
+        screen = nullptr;
+    }
+    SetLayoutSizes(false);
 }
 
 TEST_F(SelectFixturesTest, ListFailuresAreToldAndChangeNothing)

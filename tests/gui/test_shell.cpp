@@ -30,7 +30,9 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTcpServer>
 #include <QTest>
+#include <QUrl>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 #include <memory>
@@ -134,6 +136,60 @@ TEST_F(ShellTest, FirstShowDownloadsTextsCaptionsAndLaysOutButtons)
     EXPECT_EQ(TermRegistry->GetLogoFileName(), env->ProgramDir() + "/Logo01.jpg");
     EXPECT_TRUE(started.isEmpty());
     EXPECT_EQ(CoveredButtons(window.get()), QStringList());
+    // the disabled function buttons look disabled from the first showing
+    for (int i = 3; i < 12; ++i)
+        EXPECT_EQ(window->TouchButtons[i]->CaptionLabel()->palette().color(QPalette::WindowText),
+                  TTerminalButton::DisabledTxtColor)
+            << i;
+    EXPECT_EQ(window->tbLogout->CaptionLabel()->palette().color(QPalette::WindowText),
+              window->tbLogout->getTxtColor());
+}
+
+TEST_F(ShellTest, ASecondServerRunOnAnotherPortBringsTheTextsAgain)
+{
+    // the demo run twice: the same database, the server on another port each time
+    const QString db = env->Root() + "/server.db";
+    ShowWindow();
+    LogOn("demo", "demo");
+    ASSERT_TRUE(window->LoggedIn);
+    const QString firstBase = server->BaseUrl();
+    EXPECT_TRUE(AppTexts->GetText(268).startsWith(firstBase));
+    const QString firstVersion = AppTexts->GetVersion();
+    window.reset();
+    server.reset();
+
+    server = std::make_unique<StakoraServer>(db);
+    ASSERT_TRUE(server->IsReady());
+    // the old port stays taken, as it may be on the next run
+    QTcpServer oldPort;
+    ASSERT_TRUE(oldPort.listen(QHostAddress::LocalHost, QUrl(firstBase).port()));
+    ASSERT_NE(server->Listen(), 0);
+    ASSERT_TRUE(server->WriteUrlcfg(env->ProgramDir() + "/URLCFG.TXT"));
+    ASSERT_NE(server->BaseUrl(), firstBase);
+    ShowWindow();
+    const int textRequests = Requests(ProcKey::KPXSTRDATA);
+    LogOn("demo", "demo");
+    ASSERT_TRUE(window->LoggedIn);
+    // the table's version changed with its page addresses: the terminal asked again
+    EXPECT_NE(F_GetWebData->LogonStringsVersion, firstVersion);
+    EXPECT_EQ(Requests(ProcKey::KPXSTRDATA) - textRequests, 1);
+    EXPECT_EQ(AppTexts->GetText(268), server->BaseUrl() + "start.html");
+    EXPECT_EQ(AppTexts->GetText(290), server->BaseUrl() + "betting.html");
+    EXPECT_EQ(window->MainBrowser->LastUrl(), server->BaseUrl() + "start.html");
+
+    // a third run on the same port changes nothing: no new version, no download
+    window.reset();
+    const QString version = AppTexts ? AppTexts->GetVersion() : QString();
+    const quint16 port = server->Port();
+    server.reset();
+    server = std::make_unique<StakoraServer>(db);
+    ASSERT_EQ(server->Listen(QHostAddress::LocalHost, port), port);
+    ShowWindow();
+    const int before = Requests(ProcKey::KPXSTRDATA);
+    LogOn("demo", "demo");
+    EXPECT_EQ(Requests(ProcKey::KPXSTRDATA) - before, 0);
+    EXPECT_EQ(AppTexts->GetVersion(), F_GetWebData->LogonStringsVersion);
+    Q_UNUSED(version);
 }
 
 TEST_F(ShellTest, FirstStartWithoutServerSpeaksFromTheBuiltInTexts)
@@ -338,6 +394,38 @@ TEST_F(ShellTest, FirstLogonDialogDefaultsAndEnterWithEmptyField)
     EXPECT_TRUE(recorder.Texts().contains(AppTexts->GetText(13)));
 }
 
+TEST_F(ShellTest, TouchKeyboardNeverCarriesAPasswordIntoTheUserName)
+{
+    {
+        TRegistry reg;
+        reg.RootKey = HKEY_CURRENT_USER;
+        ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\KorvantaApps\\Data", true));
+        reg.WriteBool("IsTouchScreen", true);
+    }
+    ShowWindow();
+    QString nameKeyboardText = "unset";
+    QLineEdit::EchoMode nameEcho = QLineEdit::Password;
+    OnDialog<TF_LogonVal>([&](TF_LogonVal *d) {
+        OnDialog<TF_KeyBoard>([](TF_KeyBoard *k) {
+            k->edText->setText("SECRET");
+            QTest::mouseClick(k->btnOk, Qt::LeftButton);
+        });
+        QTest::mouseClick(d->labPassw, Qt::LeftButton);
+        Click(d->LogonButton); // "Username" and SECRET: refused
+        OnDialog<TF_KeyBoard>([&](TF_KeyBoard *k) {
+            nameKeyboardText = k->edText->text();
+            nameEcho = k->edText->echoMode();
+            QTest::mouseClick(k->btnCancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(d->labName, Qt::LeftButton);
+        Click(d->ExitButton);
+    });
+    Click(window->tbLogout);
+    EXPECT_TRUE(recorder.Texts().contains(AppTexts->GetText(13)));
+    EXPECT_EQ(nameKeyboardText, QString());
+    EXPECT_EQ(nameEcho, QLineEdit::Normal);
+}
+
 TEST_F(ShellTest, TouchModeKeyboardServesBothFieldsAndCancelKeepsField)
 {
     {
@@ -495,6 +583,25 @@ TEST_F(ShellTest, SettingsDialogRules)
     EXPECT_TRUE(fresh.PrnTypeSelected);
     EXPECT_FALSE(fresh.IsTillRollPrinter);
     EXPECT_EQ(fresh.GetReceiptPrinterIndex(), 0);
+
+    // the printer taken off the system: the settings say so until another is chosen
+    for (const bool gone : {false, true}) {
+        Printer()->SetSimulatedPrinters(gone ? QStringList {"Laser B"}
+                                             : QStringList {"Laser B", "Counter Printer"});
+        bool warned = !gone;
+        QString warning;
+        OnDialog<TF_ApplicationSettings>([&](TF_ApplicationSettings *s) {
+            warned = s->labPrnMissing->isVisible();
+            warning = s->labPrnMissing->text();
+            EXPECT_EQ(s->labPrnName->text(), "Counter Printer");
+            QTest::mouseClick(s->btnCancel, Qt::LeftButton);
+        });
+        Click(window->tbSettings);
+        EXPECT_EQ(warned, gone) << gone;
+        if (gone)
+            EXPECT_EQ(warning,
+                      "This printer is no longer installed: choose the receipt printer again.");
+    }
     Printer()->SetSimulatedPrinters({});
 }
 

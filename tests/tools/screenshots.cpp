@@ -18,6 +18,7 @@
 #include "controls/ScrollPanels.h"
 #include "controls/TerminalButton.h"
 #include "markets/CSHFDisplay.h"
+#include "markets/RuzIdaBet.h"
 #include "money/ACPayout.h"
 #include "money/EnterDeposit.h"
 #include "money/OpenClientAC.h"
@@ -31,6 +32,7 @@
 #include "shell/LogonVal.h"
 #include "shell/PellamarMain.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -357,6 +359,42 @@ const std::map<QString, Scene> &Scenes()
                   listener->close();
               ShootMoneyScreens(window, QStringLiteral("-stopped"));
           }}},
+        {QStringLiteral("wizard"),
+         {"bet wizard: a generated bet, eleven legs scrolled to the end, the server stopped", true,
+          [](TF_PellamarMain &window, std::unique_ptr<StakoraServer> &server, TestEnv &) {
+              LogOnThroughWindow(window);
+              auto generate = [&window](const QString &name, const QString &stake,
+                                        const QString &payout, bool toEnd) {
+                  WhenReady<TF_RuzIdaBet>(
+                      [](TF_RuzIdaBet *w) { return w->cbPayouts->count() > 1; },
+                      [=](TF_RuzIdaBet *w) {
+                          w->cbStakes->setCurrentIndex(w->cbStakes->findText(stake));
+                          w->cbPayouts->setCurrentIndex(w->cbPayouts->findText(payout));
+                          Click(w->GenBetButton);
+                          QTest::qWait(300);
+                          if (toEnd)
+                              w->sbMatches->verticalScrollBar()->setValue(
+                                  w->sbMatches->verticalScrollBar()->maximum());
+                          Shot(w, name);
+                          w->btnCancelClick();
+                      });
+                  Click(window.tbRuzIda);
+              };
+              generate(QStringLiteral("wizard"), QStringLiteral("10.00"),
+                       QStringLiteral("100.00"), false);
+              server->Store().SetMeta(QStringLiteral("CGB_MIN_LEGS"), QStringLiteral("11"));
+              server->Store().SetMeta(QStringLiteral("CGB_MAX_LEGS"), QStringLiteral("11"));
+              generate(QStringLiteral("wizard-eleven"), QStringLiteral("2.00"),
+                       QStringLiteral("5000.00"), true);
+              for (QTcpServer *listener : server->servers())
+                  listener->close();
+              OnDialog<TF_RuzIdaBet>([](TF_RuzIdaBet *w) {
+                  QTest::qWait(1500);
+                  Shot(w, QStringLiteral("wizard-stopped"));
+                  w->btnCancelClick();
+              });
+              Click(window.tbRuzIda);
+          }}},
         {QStringLiteral("firstrun"),
          {"first start with no stored texts and no server", false,
           [](TF_PellamarMain &window, auto &, TestEnv &) {
@@ -441,6 +479,8 @@ int main(int argc, char **argv)
             std::printf("%-10s %s\n", qPrintable(name), scene.help);
         return 0;
     }
+    // absolute: every scene runs in a working folder of its own
+    g_outDir = QDir(g_outDir).absolutePath();
     QDir().mkpath(g_outDir);
     WatchMessageBoxes();
 

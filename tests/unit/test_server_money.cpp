@@ -711,7 +711,12 @@ TEST_F(AccountPayoutTest, EveryRequestStatusComesFromItsCase)
     const Request d = NewRequest(QStringLiteral("amount=40.00&charge=1.00"));
     EXPECT_EQ(Force(d, QStringLiteral("lost")).Values("ERRCODE"), "-8");
     const QString reason = QStringLiteral("Phone stolen & no code, ID seen");
-    EXPECT_EQ(Force(d, reason).Values("ERRCODE"), "0");
+    // written as the terminal's HTTPEncode writes it: a blank is '+'
+    const TStringList forced = Get(ProcKey::KPXEFFECTPAYOUT,
+                                   QStringLiteral("rcode=6148&comment=Phone+stolen+%26+no+code%2C+"
+                                                  "ID+seen&forc=1&wid=")
+                                       + d.wid);
+    EXPECT_EQ(forced.Values("ERRCODE"), "0") << forced.Values("ERRMSG").toStdString();
     EXPECT_EQ(Lookup(d.rcode).Values("REQSTATUS"), "21");
     EXPECT_EQ(Balance(account), 10500);
     EXPECT_EQ(Force(d, reason).Values("ERRCODE"), "-6");
@@ -722,6 +727,11 @@ TEST_F(AccountPayoutTest, EveryRequestStatusComesFromItsCase)
     EXPECT_TRUE(stored->forced);
     EXPECT_EQ(stored->reason, reason);
     EXPECT_EQ(stored->sessionNumber, t.SessionNumber.toInt());
+    const RawReply forcedList = Admin(QStringLiteral("/__admin/forced"));
+    EXPECT_EQ(Line(forcedList, QStringLiteral("ITEM_COUNT")), "1");
+    EXPECT_EQ(Line(forcedList, QStringLiteral("WID_1")), d.wid);
+    EXPECT_EQ(Line(forcedList, QStringLiteral("AMOUNT_1")), "40.00");
+    EXPECT_EQ(Line(forcedList, QStringLiteral("REASON_1")), reason);
 
     // a forced payout must carry 6148; an unknown request id is refused
     const Request e = NewRequest(QStringLiteral("amount=5.00"));

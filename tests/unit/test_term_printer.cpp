@@ -610,6 +610,66 @@ TEST_F(PrintJobTest, FailuresRaiseAndPrintNothing)
     }
 }
 
+TEST_F(PrintJobTest, ReceiptPrinterIsFoundByItsNameWhenTheListShifts)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList before; // system printers when the printer was chosen
+        const char *chosen;
+        QStringList now; // system printers at the print
+        const char *printedOn; // "": nothing printed, the operator is told
+    };
+    const Case cases[] = {
+        // a printer added to the system: the built-in PDF printer moves one down
+        {"printer added",
+         {"Till A", "Sheet B"},
+         "Stakora PDF",
+         {"Till A", "Laser B", "Sheet B"},
+         "Stakora PDF"},
+        {"printer removed before it", {"Till A", "Sheet B"}, "Sheet B", {"Sheet B"}, "Sheet B"},
+        {"list unchanged", {"Till A", "Sheet B"}, "Sheet B", {"Till A", "Sheet B"}, "Sheet B"},
+        {"printer gone", {"Till A", "Sheet B"}, "Till A", {"Sheet B", "Laser C"}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Printer()->SetSimulatedPrinters(c.before);
+        settings->SetReceiptPrinterIndex(int(PrinterNames().indexOf(c.chosen)));
+        settings->SetReceiptPrinterName(c.chosen);
+        settings->IsTillRollPrinter = true;
+        const int storedIndex = settings->GetReceiptPrinterIndex();
+        Printer()->SetSimulatedPrinters(c.now);
+        ranTillRoll = false;
+        const int files = int(pdfFiles(env.PdfDir()).size());
+        if (*c.printedOn) {
+            run(false);
+            EXPECT_TRUE(ranTillRoll);
+            EXPECT_EQ(Printer()->LastPrinterName(), c.printedOn);
+            EXPECT_EQ(pdfFiles(env.PdfDir()).size(), files + 1);
+        } else {
+            try {
+                run(false);
+                ADD_FAILURE() << "printed although the printer is gone";
+            } catch (const Exception &e) {
+                EXPECT_EQ(e.Message(),
+                          QStringLiteral("The receipt printer \"%1\" is no longer "
+                                         "installed. Nothing was printed. Choose the "
+                                         "receipt printer again in Settings.")
+                              .arg(c.chosen));
+            }
+            EXPECT_FALSE(ranTillRoll);
+            EXPECT_EQ(pdfFiles(env.PdfDir()).size(), files);
+        }
+        // the index stays as it was stored
+        EXPECT_EQ(settings->GetReceiptPrinterIndex(), storedIndex);
+    }
+    // settings that hold an index without a name print on that index
+    Printer()->SetSimulatedPrinters({"Till A", "Sheet B"});
+    settings->ReceiptPrinterName.clear();
+    settings->ReceiptPrinterIndex = 1;
+    EXPECT_EQ(ResolveReceiptPrinter(*settings, PrinterNames()), 1);
+}
+
 TEST_F(PrintJobTest, DocumentThatCannotBeWrittenRaisesFromTheJob)
 {
     settings->ReceiptPrinterIndex = int(PrinterNames().indexOf("Till A"));
@@ -688,7 +748,8 @@ TEST_F(TermPrinterTest, Code128ModulesOfADigitString)
     EXPECT_TRUE(modules.first());
     EXPECT_TRUE(modules.last());
     // start code C: 11010011100
-    const QList<bool> startC = {true, true, false, true, false, false, true, true, true, false, false};
+    const QList<bool> startC
+        = {true, true, false, true, false, false, true, true, true, false, false};
     EXPECT_EQ(modules.mid(0, 11), startC);
     EXPECT_TRUE(Code128Modules(QString()).isEmpty());
 }
@@ -697,7 +758,8 @@ TEST_F(PrintJobTest, BarcodeFollowsTheLayoutThatRan)
 {
     for (const bool tillRoll : {true, false}) {
         SCOPED_TRACE(tillRoll);
-        settings->ReceiptPrinterIndex = int(PrinterNames().indexOf(tillRoll ? "Till A" : "Sheet B"));
+        settings->ReceiptPrinterIndex
+            = int(PrinterNames().indexOf(tillRoll ? "Till A" : "Sheet B"));
         settings->IsTillRollPrinter = tillRoll;
         RunPrintJob(
             settings.get(), [](TTermPrinter &tp, const QImage *) { tp.PrintTitle("Sheet"); },
