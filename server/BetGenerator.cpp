@@ -195,6 +195,8 @@ Result Generate(const QList<Fixture> &fixtures, double target, const Options &op
 
     std::mt19937 random(options.Seed);
     std::shuffle(classes.begin(), classes.end(), random);
+    if (options.MaxClasses > 0 && classes.size() > size_t(options.MaxClasses))
+        classes.resize(size_t(options.MaxClasses));
     std::stable_sort(classes.begin(), classes.end(),
                      [](const PriceClass &a, const PriceClass &b) { return a.maxLog > b.maxLog; });
     for (PriceClass &c : classes) {

@@ -11,7 +11,8 @@
 // The search is a branch and bound over classes of fixtures with the same prices, so it
 // is exhaustive: it stops early only when it has a product within ExactTolerance of the
 // target (no other can be more than that closer) or when NodeBudget runs out (a catalogue
-// far larger and more varied than a shop's; the best found so far is answered).
+// far larger and more varied than a shop's; the best found so far is answered). It is
+// exhaustive over at most MaxClasses price classes (see there).
 namespace BetGenerator {
 
 struct Options
@@ -22,6 +23,10 @@ struct Options
     int MinLegs = 2;
     int MaxLegs = 12;
     uint64_t NodeBudget = 5'000'000;
+    // A catalogue with more price classes than this (prices drawn freely, nearly every
+    // fixture a class of its own) is searched over this many classes drawn by Seed: the
+    // products of up to twelve legs are dense enough there, and the search stays fast.
+    int MaxClasses = 600;
     // Chooses among fixtures of equal prices and orders equal classes, so that asking
     // again gives another bet of the same quality.
     uint32_t Seed = 0;

@@ -16,21 +16,22 @@ ProcReply Answer(int code, const QString &message)
     return reply;
 }
 
+// Short enough for the narrow browser of the payout dialog.
 QString StatusText(int status)
 {
     switch (status) {
     case MoneyStore::NoCodeNeeded:
-        return QStringLiteral("Waiting, no code needed");
+        return QStringLiteral("Open, no code");
     case MoneyStore::Open:
-        return QStringLiteral("Waiting for the receipt code");
+        return QStringLiteral("Open");
     case MoneyStore::CodeOnly:
-        return QStringLiteral("Waiting, a wrong code was given");
+        return QStringLiteral("Open, code only");
     case MoneyStore::Locked:
         return QStringLiteral("Locked");
     case MoneyStore::Completed:
-        return QStringLiteral("Paid");
+        return QStringLiteral("Paid here");
     case MoneyStore::Forced:
-        return QStringLiteral("Paid without code, for approval");
+        return QStringLiteral("Forced here");
     default:
         return QString::number(status);
     }
@@ -121,19 +122,18 @@ ProcReply ProcAcPayoutPage(ProcContext &ctx)
         if (!waiting && !here)
             continue;
         ++shown;
-        rows += QStringLiteral("<tr><td>%1</td><td>%2</td><td class=\"num\">%3 %4</td>"
-                               "<td class=\"num\">%3 %5</td><td>%6</td><td>%7</td></tr>\n")
+        rows += QStringLiteral("<tr><td>%1</td><td>%2</td><td class=\"num\">%3</td>"
+                               "<td class=\"num\">%4</td><td>%5</td></tr>\n")
                     .arg(r.requestCode.left(2) + QStringLiteral("&bull;&bull;&bull;&bull;&bull;"
                                                                 "&bull;"),
-                         r.userName.toHtmlEscaped(), currency.toHtmlEscaped(),
-                         MoneyText(r.amountCents), MoneyText(r.NetCents()),
-                         StatusText(r.status).toHtmlEscaped(),
-                         LocalTimeText(here ? r.completedAt : r.createdAt));
+                         r.userName.toHtmlEscaped(), MoneyText(r.amountCents),
+                         MoneyText(r.NetCents()), StatusText(r.status).toHtmlEscaped());
     }
     const QString table = shown == 0
         ? QStringLiteral("<p>No payout requests are waiting.</p>")
-        : QStringLiteral("<table><tr><th>Request</th><th>Client</th><th>Amount</th><th>Paid "
-                         "out</th><th>State</th><th>Since</th></tr>\n")
+        : QStringLiteral("<table><tr><th>Request</th><th>Client</th><th class=\"num\">%1</th>"
+                         "<th class=\"num\">Cash</th><th>State</th></tr>\n")
+                  .arg(currency.toHtmlEscaped())
             + rows + QStringLiteral("</table>");
     page.rawBody.replace("{REQUESTS}", table.toUtf8());
     return page;

@@ -144,6 +144,22 @@ TEST(BetGenerator, RefusesWhatCannotBeABet)
     EXPECT_DOUBLE_EQ(two.Product, 4.5);
 }
 
+// Thousands of fixtures, each priced apart: the search runs over a drawn part of the
+// classes and still lands on the target within the tolerances.
+TEST(BetGenerator, ALargeCatalogueOfFreePricesStillHitsTheTarget)
+{
+    QList<Fixture> fixtures = Catalogue(3000, 11, 110, 1500, false);
+    for (double target : {2.0, 10.0, 37.5, 2500.0}) {
+        BetGenerator::Options o;
+        o.Seed = 5;
+        const auto r = BetGenerator::Generate(fixtures, target, o);
+        ASSERT_TRUE(r.Found) << target;
+        EXPECT_FALSE(r.Exhausted) << target;
+        EXPECT_LE(std::fabs(std::log(r.Product / target)), std::log(1.0 + o.ExactTolerance))
+            << target << " " << r.Product;
+    }
+}
+
 // ---- the procedures ----
 
 class WizardServerTest : public ::testing::Test
