@@ -3,12 +3,18 @@
 
 #include <QRegularExpression>
 
+namespace {
+// The STATUS of an SMS that went out.
+constexpr int SmsSentStatus = 1;
+} // namespace
+
 // Sends the receipt of a confirmed bet of this terminal as a text message; here the
 // message is recorded instead of sent.
 ProcReply ProcSmsReceipt(ProcContext &ctx)
 {
+    // A terminal takes a positive STATUS as "sent" and STATUS 0 with ERRMSG as "not sent".
     auto refuse = [](const QString &message) {
-        ProcReply reply = ProcReply::Status(ServerStatus::BadRequest, message);
+        ProcReply reply = ProcReply::Status(ServerStatus::Ok);
         reply.Add(QStringLiteral("ERRCODE"), ServerStatus::BadRequest);
         reply.Add(QStringLiteral("ERRMSG"), message);
         return reply;
@@ -42,7 +48,7 @@ ProcReply ProcSmsReceipt(ProcContext &ctx)
         text += QStringLiteral(" %1: %2 @ %3.").arg(leg.eventName, leg.outcomeName, leg.oddsText);
     store.RecordSms(betId, session->number, mobile, text);
 
-    ProcReply reply = ProcReply::Status(ServerStatus::Ok);
+    ProcReply reply = ProcReply::Status(SmsSentStatus, QStringLiteral("SMS receipt sent"));
     reply.Add(QStringLiteral("ERRCODE"), 0);
     reply.Add(QStringLiteral("ERRMSG"), QString());
     return reply;

@@ -16,6 +16,8 @@
 #include "printing/TermPrinter.h"
 #include "serverlink/GetWebData.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <algorithm>
 
@@ -54,7 +56,10 @@ TBetPlacement::EnterResult TBetPlacement::EnterBet(double stake)
 {
     if (CheckStake(stake) != LimitResult::Ok)
         return EnterResult::OutsideLimits;
-    if (BuildAndPlace() < 0)
+    const int result = BuildAndPlace();
+    if (SendAgain)
+        return EnterResult::NotSent;
+    if (result < 0)
         return EnterResult::NotPlaced;
     DeliverReceipt();
     return EnterResult::Placed;
@@ -63,8 +68,11 @@ TBetPlacement::EnterResult TBetPlacement::EnterBet(double stake)
 TBetPlacement::LimitResult TBetPlacement::CheckStake(double stake)
 {
     // The stake covers every line of the combined bet: with two outcomes of one match that
-    // is two lines, each carrying half the stake.
-    m_coupon.SetStakeLine(m_coupon.EntryCount, stake, std::max(1u, m_coupon.CombinedLineCount()));
+    // is two lines, each carrying half the stake. Each line carries whole cents, so 10.00
+    // over three lines is 3 x 3.33 = 9.99: the amount sent, taken and printed.
+    const uint32_t lines = std::max(1u, m_coupon.CombinedLineCount());
+    const qint64 perLine = TCouponRecord::PerLineCents(stake, lines);
+    m_coupon.SetStakeLine(m_coupon.EntryCount, double(perLine * lines) / 100.0, lines);
     EnteredTotal = m_coupon.TotalStake();
     if (EnteredTotal < m_coupon.MinStake) {
         Messages::Beep();
@@ -94,6 +102,48 @@ QString TBetPlacement::placeFailureText(const TBaseStringList &reply) const
         .arg(status);
 }
 
+bool TBetPlacement::ReadStake(const QString &text, double &stake)
+{
+    const QString t = text.trimmed();
+    const QChar separator = QLocale().decimalPoint().at(0);
+    int digits = 0, decimals = 0, separators = 0;
+    for (const QChar c : t) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            ++digits;
+            if (separators)
+                ++decimals;
+        } else if (c == QLatin1Char('.') || c == separator) {
+            ++separators;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || separators > 1 || decimals > 2)
+        return false;
+    QString plain = t;
+    plain.replace(separator, QLatin1Char('.'));
+    bool ok = false;
+    stake = QLocale::c().toDouble(plain, &ok);
+    return ok;
+}
+
+int TBetPlacement::notSent(const QString &reason)
+{
+    const bool lost = F_GetWebData && F_GetWebData->SessionLost;
+    QString text = QStringLiteral("The bet was not placed: %1. No receipt was printed. The "
+                                  "coupon and the stake are kept: press Enter Bet to send the "
+                                  "bet again.")
+                       .arg(reason);
+    if (lost)
+        text += QStringLiteral(" The session with the server cannot go on: a new logon is "
+                               "needed first.");
+    Messages::ShowError(text);
+    SendAgain = true;
+    if (lost && SessionRenewal)
+        SessionRenewal(m_owner);
+    return NotPlaced;
+}
+
 int TBetPlacement::BuildAndPlace()
 {
     TWebMultiples bet(CouponBetCode);
@@ -109,11 +159,17 @@ int TBetPlacement::PlaceRequest(const QStringList &request)
     TransNum.clear();
     Placed = false;
     Confirmed = false;
+    SendAgain = false;
     if (!F_GetWebData) {
         Messages::ShowError(
             QStringLiteral("The bet was not placed: the server link is not ready."));
         return NotPlaced;
     }
+
+    // the token this terminal holds may be spent: a bet sent with it would be refused
+    if (F_GetWebData->SessionLost)
+        return notSent(QStringLiteral("the session with the server was lost on an earlier "
+                                      "exchange"));
 
     TBaseStringList reply;
     F_GetWebData->SetSecurePostRequest(ProcedureUrl(ProcKey::KPXPLACE),
@@ -122,6 +178,20 @@ int TBetPlacement::PlaceRequest(const QStringList &request)
     reply.SetText(F_GetWebData->GetReplyText());
 
     int receipt = 0, betId = 0;
+    const int placeStatus = F_GetWebData->StatusCode;
+    if (TransportFailed(placeStatus))
+        return notSent(QStringLiteral("no answer from the server (%1)").arg(placeStatus));
+    if (F_GetWebData->SessionLost) {
+        // without the next token the bet cannot be confirmed, so it does not count
+        QString errMsg = reply.Values(QStringLiteral("ERRMSG"));
+        if (errMsg.isEmpty())
+            errMsg = reply.Values(QStringLiteral("STATUSDESC"));
+        return notSent(errMsg.isEmpty()
+                           ? QStringLiteral("the server's reply carried no next sequence "
+                                            "token (%1)")
+                                 .arg(placeStatus)
+                           : errMsg);
+    }
     if (reply.Values(QStringLiteral("ERROR")) != QLatin1String("0")) {
         qCWarning(lcLink) << "bet refused, status" << F_GetWebData->StatusCode;
         Messages::ShowMessage(placeFailureText(reply));
@@ -146,6 +216,9 @@ int TBetPlacement::PlaceRequest(const QStringList &request)
     const int errCode = confirmation.ErrCode;
     TransNum = confirmation.TransNum;
     m_coupon.ReceiptDateText = confirmation.ReceiptDateText;
+    // a receipt always carries a date: the terminal's own when the server gave none
+    if (m_coupon.ReceiptDateText.isEmpty())
+        m_coupon.ReceiptDateText = FormatReceiptDate(QDateTime::currentDateTime());
     ApplyConfirmation(m_coupon, reply, Tax);
     Confirmed = true;
     qCInfo(lcLink) << "bet" << BetId << "placed, receipt" << ReceiptNumber << "transaction"
@@ -239,6 +312,8 @@ void TBetPlacement::PrintTillRollLayout(TTermPrinter &p)
                 p.PrintLine(choice, 'L');
             }
         } else {
+            // the picks under the event they belong to
+            p.PrintLine(QStringLiteral("  ") + event.Description, 'L');
             for (uint32_t i = 0; i < event.SelectionCount; ++i) {
                 const TItemSelection &s = event.Selections[i];
                 p.PrintLine(QStringLiteral("  %1 %2").arg(s.Label2, s.Odds.Text), 'L');

@@ -26,6 +26,7 @@ public:
     enum class LimitResult { Ok, TooLow, TooHigh };
     enum class EnterResult {
         OutsideLimits, // nothing sent, coupon kept
+        NotSent, // the server did not take the bet; coupon and stake kept to send again
         NotPlaced, // refused or failed; the operator has been told why
         Placed // placed and confirmed; the receipt was delivered or the operator was told
     };
@@ -40,14 +41,19 @@ public:
     // high).
     LimitResult CheckStake(double stake);
 
-    // Places the bet and confirms it. -1 when the bet was not placed; a negative code
-    // when it was placed but not confirmed; otherwise the confirmation's ERRCODE (0 or
-    // more). Every negative result has been explained to the operator.
+    // Places the bet and confirms it. -1 when the bet was not placed (SendAgain tells
+    // whether the server never took it); a negative code when it was placed but not
+    // confirmed; otherwise the confirmation's ERRCODE (0 or more). Every negative result
+    // has been explained to the operator.
     int BuildAndPlace();
     // Places and confirms a parameter list made elsewhere (a generated bet) the way
     // BuildAndPlace places the coupon's, with the same results and messages; the
     // confirmation's figures go into the coupon given at construction.
     int PlaceRequest(const QStringList &request);
+
+    // The stake text typed by the operator as an amount: digits with at most one decimal
+    // separator ('.' or the locale's) and at most two decimals. False for anything else.
+    static bool ReadStake(const QString &text, double &stake);
 
     // Asks for a printed or SMS receipt (TF_SelectReceiptType for BetId) and prints when
     // asked to. Returns the chosen delivery: 0 print, 1 SMS.
@@ -73,6 +79,9 @@ public:
     // confirmed bet counts; an unconfirmed one has no receipt.
     bool Placed = false;
     bool Confirmed = false;
+    // Not placed because the server never took the bet (no reply, or the session with
+    // the server was lost): the same bet can be sent again.
+    bool SendAgain = false;
     // The parameter list last sent to the place-bet procedure.
     QStringList LastRequest;
 
@@ -80,6 +89,9 @@ private:
     // Text 37 for a coupon with several selections on an event, else the stake lines.
     QString stakeLinesText() const;
     QString placeFailureText(const TBaseStringList &reply) const;
+    // Tells the operator that the bet was not placed and can be sent again; opens the
+    // logon when the session with the server was lost.
+    int notSent(const QString &reason);
 
     QWidget *m_owner;
     TCouponRecord &m_coupon;

@@ -6,6 +6,7 @@
 #include "platform/Exceptions.h"
 
 #include <algorithm>
+#include <cmath>
 
 void TFixtureSelections::SetHead(uint32_t betType, uint32_t minAccumulator, uint32_t eventId,
                                  const QString &description, const QString &leagueName,
@@ -55,6 +56,13 @@ bool TFixtureSelections::RemoveCompetitor(uint32_t competitorId)
     return true;
 }
 
+double StakeLine::PerLineStake() const
+{
+    if (LineCount == 0)
+        return Stake;
+    return std::round(Stake * 100.0 / LineCount) / 100.0;
+}
+
 TCouponRecord::TCouponRecord(const std::array<double, 12> &limits) : m_limits(limits)
 {
     recompute();
@@ -77,7 +85,8 @@ bool TCouponRecord::AddEntry(const TFixtureSelections &entry)
 {
     const uint32_t newCount
         = std::min<uint32_t>(entry.SelectionCount, TFixtureSelections::MaxSelections);
-    if (newCount == 0)
+    // more selections than a leg names would be paid for and never sent
+    if (newCount == 0 || newCount > MaxSelectionsPerEvent)
         return false;
 
     TFixtureSelections *held = FindEntry(entry.EventId);
@@ -96,11 +105,17 @@ bool TCouponRecord::AddEntry(const TFixtureSelections &entry)
         for (uint32_t s = 0; s < newCount; ++s) {
             const TItemSelection &selection = entry.Selections[s];
             added = held->IndexOfCompetitor(selection.CompetitorId) < 0
-                && held->AddSelection(selection);
+                && held->SelectionCount < MaxSelectionsPerEvent && held->AddSelection(selection);
         }
     }
     recompute();
     return added;
+}
+
+bool TCouponRecord::EventFull(uint32_t eventId) const
+{
+    const TFixtureSelections *event = FindEntry(eventId);
+    return event && event->SelectionCount >= MaxSelectionsPerEvent;
 }
 
 bool TCouponRecord::RemoveSelection(uint32_t eventId, uint32_t outcome)
@@ -226,6 +241,14 @@ void TCouponRecord::SetStakeLine(uint32_t size, double stake, uint32_t lineCount
     LineCount = lines;
 }
 
+qint64 TCouponRecord::PerLineCents(double stake, uint32_t lineCount)
+{
+    const qint64 cents = std::llround(stake * 100.0);
+    if (cents <= 0)
+        return 0;
+    return cents / std::max<uint32_t>(lineCount, 1);
+}
+
 double TCouponRecord::TotalStake()
 {
     double total = 0.0;
@@ -264,16 +287,24 @@ double TCouponRecord::PotentialWin() const
                 win += CombinationSum(int(EntryCount), int(k), odds.data()) * StakeLines[k].Stake;
         return win;
     }
-    if (LineCount == 0)
-        return 0.0;
-    double largest = 0.0, sum = 0.0;
-    for (uint32_t e = 0; e < EntryCount; ++e) {
+    // Only one selection of an event can win, so the most the bet returns is what its
+    // lines pay when the best-priced selection of every event wins: each line of size k
+    // pays its own stake times the product of the largest odds of its k events.
+    std::array<double, MaxEntries> best {};
+    const uint32_t events = std::min<uint32_t>(EntryCount, MaxEntries);
+    for (uint32_t e = 0; e < events; ++e) {
         const TFixtureSelections &entry = Entries[e];
         for (uint32_t s = 0; s < entry.SelectionCount; ++s)
-            largest = std::max(largest, entry.Selections[s].Odds.Value);
-        sum += largest;
+            best[e] = std::max(best[e], entry.Selections[s].Odds.Value);
     }
-    return sum * TotalStakeValue / LineCount;
+    // a whole-coupon stake is the bet on its own, as in TotalStake()
+    if (StakeLines[0].Stake != 0.0)
+        return StakeLines[0].PerLineStake() * CombinationSum(int(events), int(events), best.data());
+    double win = 0.0;
+    for (uint32_t k = std::max<uint32_t>(MaxMinAccumulator, 1); k <= MaxSize; ++k)
+        if (StakeLines[k].IsSet())
+            win += StakeLines[k].PerLineStake() * CombinationSum(int(events), int(k), best.data());
+    return win;
 }
 
 uint32_t TCouponRecord::FirstStakeLine()

@@ -3,6 +3,7 @@
 #include "betting/Odds.h"
 
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
 #include <array>
 #include <cstdint>
@@ -65,6 +66,8 @@ struct StakeLine
     uint32_t Size = 0;
 
     bool IsSet() const { return Size != 0; }
+    // The stake of each of its lines, to the cent.
+    double PerLineStake() const;
 };
 
 // The coupon built on the fixture selection screen: up to ten events, their limits and
@@ -76,6 +79,8 @@ public:
     static constexpr int EntrySlots = 12;
     static constexpr int StakeLineSlots = 12;
     static constexpr double NoMaxStake = 999999999.0;
+    // A leg of the bet names at most three selections of its event (its object ids).
+    static constexpr uint32_t MaxSelectionsPerEvent = 3;
 
     // limits: the numbers of texts 192 .. 203 in that order.
     explicit TCouponRecord(const std::array<double, 12> &limits);
@@ -104,8 +109,10 @@ public:
     // Adds a new event, or merges the entry's selections into the held event with the
     // same id and bet type. False when nothing new was added: another bet type on a
     // held event, a competitor already held, an entry without selections, or no room
-    // for an eleventh event or an eleventh selection.
+    // for an eleventh event or a fourth selection of an event.
     bool AddEntry(const TFixtureSelections &entry);
+    // The held event already has all the selections a leg can carry.
+    bool EventFull(uint32_t eventId) const;
     // Match results (bet types 1, 9) by outcome code, other bet types by competitor id.
     // An event left without selections leaves the coupon. False when nothing matched.
     bool RemoveSelection(uint32_t eventId, uint32_t outcome);
@@ -115,6 +122,10 @@ public:
     // Lines of the bet that combines every event: one per choice of a selection from each.
     uint32_t CombinedLineCount() const;
     void SetStakeLine(uint32_t size, double stake, uint32_t lineCount);
+    // The stake entered for lineCount lines spread over them in whole cents, rounded
+    // down so the lines never carry more than was entered; the bet's total is
+    // lineCount times this.
+    static qint64 PerLineCents(double stake, uint32_t lineCount);
     void ClearStakeLines();
     double TotalStake();
     double PotentialWin() const;

@@ -75,6 +75,12 @@ public:
 private:
     int &m_depth;
 };
+QString FourthSelectionText()
+{
+    return QStringLiteral("At most %1 selections of one event can go on a bet: this one was "
+                          "not added.")
+        .arg(TCouponRecord::MaxSelectionsPerEvent);
+}
 } // namespace
 
 TF_SelectFixtures::TF_SelectFixtures(QWidget *owner) : QDialog(owner)
@@ -153,6 +159,10 @@ void TF_SelectFixtures::buildForm()
     edTotalStake->setEnabled(false);
     SetEditColor(edTotalStake, clSilver);
     edTotalStake->installEventFilter(this);
+    labStakeSplit = new QLabel(panBottom);
+    labStakeSplit->setObjectName(QStringLiteral("labStakeSplit"));
+    labStakeSplit->setGeometry(6, 4, kLeftWidth - 12, 18);
+    labStakeSplit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(edTotalStake, &QLineEdit::textChanged, this, [this] { edTotalStakeChange(); });
 
     labFixHdr = new QLabel(Text(18), this);
@@ -420,6 +430,7 @@ void TF_SelectFixtures::RefreshCoupon()
     QStringList lines;
     const QString odds = Coupon->Describe(lines);
     memCoupon->setPlainText(lines.join(QLatin1Char('\n')));
+    ShowStakeSplit();
     panTotalSelection->setText(Text(116) + QString::number(Coupon->EntryCount)
                                + QStringLiteral("    ") + Text(286) + odds);
 }
@@ -428,10 +439,25 @@ bool TF_SelectFixtures::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == edTotalStake) {
         if (event->type() == QEvent::KeyPress) {
-            const QString text = static_cast<QKeyEvent *>(event)->text();
-            // keys that type nothing (arrows, Delete) are the edit's own
+            auto *key = static_cast<QKeyEvent *>(event);
+            const QString text = key->text();
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                if (EnterBetButton->isEnabled())
+                    btnEnterBetClick();
+                return true;
+            }
+            // shortcuts (select all, copy, paste) are the edit's own, as are keys that type
+            // nothing (arrows, Delete); a pasted stake is checked at Enter Bet
+            if (key->modifiers() & Qt::ControlModifier)
+                return QDialog::eventFilter(watched, event);
             if (!text.isEmpty() && !edTotalStakeKeyPress(text))
                 return true;
+            // a digit typed after a lone "0" replaces it: "0" then "5" is 5, not 05
+            if (text.size() == 1 && text.at(0).isDigit() && edTotalStake->text() == QLatin1String("0")
+                && !edTotalStake->hasSelectedText()) {
+                edTotalStake->setText(text);
+                return true;
+            }
         } else if (event->type() == QEvent::MouseButtonRelease) {
             edTotalStakeClick();
         }
@@ -460,6 +486,29 @@ void TF_SelectFixtures::edTotalStakeChange()
     EnterBetButton->setEnabled(!edTotalStake->text().isEmpty() && edTotalStake->isEnabled());
     RestartIdleTimer();
     EnteredTotal = Coupon->TotalStake();
+    ShowStakeSplit();
+}
+
+void TF_SelectFixtures::ShowStakeSplit()
+{
+    QString text;
+    double stake = 0.0;
+    const QString typed = edTotalStake->text();
+    if (!edTotalStake->isEnabled() || typed.isEmpty()) {
+        text.clear();
+    } else if (!TBetPlacement::ReadStake(typed, stake)) {
+        text = QStringLiteral("not an amount");
+    } else {
+        // each line carries whole cents: the operator sees the total taken before placing
+        const uint32_t lines = qMax(1u, Coupon->CombinedLineCount());
+        const qint64 perLine = TCouponRecord::PerLineCents(stake, lines);
+        if (lines > 1)
+            text = QStringLiteral("%1 lines x %2 = %3")
+                       .arg(lines)
+                       .arg(Format("%.02f", double(perLine) / 100.0),
+                            Format("%.02f", double(perLine * lines) / 100.0));
+    }
+    labStakeSplit->setText(text);
 }
 
 void TF_SelectFixtures::edTotalStakeClick()
@@ -474,10 +523,9 @@ void TF_SelectFixtures::edTotalStakeClick()
         DepthScope busy(m_busyDepth);
         result = keypad->exec();
     }
+    // Cancel keeps the stake that was there
     if (result == TF_Keypad::mrOk)
         edTotalStake->setText(Format("%.02f", keypad->Value()));
-    else
-        edTotalStake->setText(QStringLiteral("0"));
 }
 
 void TF_SelectFixtures::btnClearClick()
@@ -500,7 +548,17 @@ void TF_SelectFixtures::btnEnterBetClick()
 {
     if (Coupon->EntryCount == 0 || !edTotalStake->isEnabled() || edTotalStake->text().isEmpty())
         return;
-    const double stake = ParseDecimal(edTotalStake->text());
+    double stake = 0.0;
+    if (!TBetPlacement::ReadStake(edTotalStake->text(), stake)) {
+        RestartIdleTimer();
+        Messages::Beep();
+        Messages::ShowMessage(QStringLiteral("The stake \"%1\" is not an amount: type it as 10 or "
+                                             "10.50. Nothing was sent.")
+                                  .arg(edTotalStake->text()));
+        edTotalStake->setFocus();
+        edTotalStake->selectAll();
+        return;
+    }
     TBetPlacement placement(this, *Coupon);
     RestartIdleTimer();
     TBetPlacement::EnterResult result = TBetPlacement::EnterResult::OutsideLimits;
@@ -520,7 +578,9 @@ void TF_SelectFixtures::btnEnterBetClick()
     BetId = placement.BetId;
     Tax = placement.Tax;
     RestartIdleTimer();
-    if (result != TBetPlacement::EnterResult::OutsideLimits)
+    // a bet the server never took stays on the screen to be sent again
+    if (result != TBetPlacement::EnterResult::OutsideLimits
+        && result != TBetPlacement::EnterResult::NotSent)
         btnClearClick();
 }
 
@@ -615,7 +675,10 @@ void TF_SelectFixtures::tickChanged(TFixSelectBox *box, FootballFixtureSelection
     RestartIdleTimer();
     CurrentEventId = line->FixtureId;
     ClickedOutcome = box->Tag;
-    if (box->isChecked()) {
+    if (box->isChecked() && Coupon->EventFull(line->FixtureId)) {
+        Messages::ShowMessage(FourthSelectionText());
+        undoTick(box);
+    } else if (box->isChecked()) {
         ++line->Panel->SelectedCount;
         for (TFixSelectBox *other : line->Boxes())
             if (other != box)
@@ -805,6 +868,7 @@ void TF_SelectFixtures::panVinnerFixturesClick(TBasePanel *row)
     if (EventGrid)
         EventGrid->Select(row);
     CurrentEventId = row->Id;
+    CurrentEventName = row->Cells.isEmpty() ? QString() : row->Cells.first()->text();
     ++m_fetchSerial;
     runGuarded([this, id = row->Id] { LoadEventCompetitors(id); });
 }
@@ -819,6 +883,16 @@ void TF_SelectFixtures::panVinnerCompsClick(TBasePanel *row)
             CompetitorGrid->Unselect(row);
         return;
     }
+    // a leg names at most three selections of its event: a fourth would be paid for and
+    // never sent
+    if (!Coupon->ContainsCompetitor(CurrentEventId, row->Id) && Coupon->EventFull(CurrentEventId)) {
+        Messages::ShowMessage(FourthSelectionText());
+        if (CompetitorGrid) {
+            CompetitorGrid->Unselect(row);
+            CompetitorGrid->ScrollPanel->SelectedIndex = -1;
+        }
+        return;
+    }
     TItemSelection selection;
     selection.CompetitorId = row->Id;
     selection.RowNumber = uint16_t(row->Tag);
@@ -827,7 +901,9 @@ void TF_SelectFixtures::panVinnerCompsClick(TBasePanel *row)
     selection.Odds = row->Odds;
     selection.Outcome = row->Id;
     TFixtureSelections entry;
-    entry.SetHead(2, 1, CurrentEventId, HeaderText, HeaderText, true);
+    // the event's name describes it, so a receipt names the market of each competitor
+    entry.SetHead(2, 1, CurrentEventId, CurrentEventName.isEmpty() ? HeaderText : CurrentEventName,
+                  HeaderText, true);
     entry.AddSelection(selection);
     if (!Coupon->AddEntry(entry)) {
         Coupon->RemoveSelection(CurrentEventId, row->Id);

@@ -52,6 +52,8 @@ public:
     QWidget *panBottom = nullptr;
     QLabel *labTotalStake = nullptr;
     QLineEdit *edTotalStake = nullptr;
+    // What the typed stake comes to over the coupon's lines, before Enter Bet.
+    QLabel *labStakeSplit = nullptr;
     QLabel *labFixHdr = nullptr;
     // Above the list, when a league has more fixtures than it shows: how many are shown and
     // that the league filter narrows the list.
@@ -81,6 +83,8 @@ public:
     int CurrentCategory = 0;
     int CurrentBetType = 0;
     quint32 CurrentEventId = 0;
+    // Name of the special event last clicked: the market its competitors are bet on.
+    QString CurrentEventName;
     int ClickedOutcome = 0;
     QString HeaderText;
     QString FilterLetter;
@@ -139,6 +143,7 @@ public:
     void ShowStartPage();
     void SetStakeEntry(bool enabled);
     void RefreshCoupon();
+    void ShowStakeSplit();
     void FillLine(int index, const TFixtureData &fixture);
     void ResetLine(int index);
     void PrepareList(int count);

@@ -78,6 +78,11 @@ QString ReceiptDateText(const TBaseStringList &reply)
     const QDateTime when(QDate(parts[0], parts[1], parts[2]), QTime(parts[3], parts[4], parts[5]));
     if (!when.isValid())
         return QString();
+    return FormatReceiptDate(when);
+}
+
+QString FormatReceiptDate(const QDateTime &when)
+{
     // the locale's short date with a time that keeps the seconds the server sent
     const QLocale locale;
     QString timeFormat = locale.timeFormat(QLocale::ShortFormat);

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QDateTime;
 class TBaseStringList;
 
 // What the confirmation of a placed bet or deposit (KPXUBPLACE) gave.
@@ -39,3 +40,5 @@ TPlacementConfirmation ConfirmPlacement(int betId, int receiptNumber,
 // DATEDAY .. DATESEC of a confirmation as the locale's short date-time text; empty when
 // they are missing or do not make a valid date and time.
 QString ReceiptDateText(const TBaseStringList &reply);
+// A date and time as receipts print them: the locale's short date, the time with seconds.
+QString FormatReceiptDate(const QDateTime &when);

@@ -290,23 +290,28 @@ void TF_SelectReceiptType::btnOkClick()
     const int status = F_GetWebData->StatusCode;
     const QString errMsg = reply.Values(QStringLiteral("ERRMSG"));
     const QString statusDesc = reply.Values(QStringLiteral("STATUSDESC"));
-    // STATUS 0 is the server's acceptance; a reply without STATUS is taken as one when it
-    // names no error
-    const bool accepted = status == TF_GetWebData::StatusOk
-        || (status == TF_GetWebData::StatusNoStatus && errMsg.isEmpty() && statusDesc.isEmpty());
-    if (accepted) {
+    // The server answers a sent message with a positive STATUS and a refusal with STATUS 0
+    // (or below) and ERRMSG. No reply at all, or one without STATUS, says nothing about the
+    // message: it is never taken as sent.
+    const bool noAnswer = status >= TF_GetWebData::StatusHttpFailure
+        || status == TF_GetWebData::StatusNoStatus || status == TF_GetWebData::StatusPending;
+    if (status > 0 && !noAnswer) {
         m_smsSent = true;
         SmsError.clear();
         Messages::ShowMessage(Text(338));
         accept();
         return;
     }
-    SmsError = !errMsg.isEmpty() ? errMsg
-        : !statusDesc.isEmpty()  ? statusDesc
-        : status >= TF_GetWebData::StatusHttpFailure
-        ? QStringLiteral("no answer from the server (status %1)").arg(status)
-        : QStringLiteral("status %1").arg(status);
-    qCWarning(lcLink) << "SMS receipt refused for bet" << BetIdText << "status" << status;
+    if (noAnswer)
+        SmsError = status == TF_GetWebData::StatusNoStatus
+            ? QStringLiteral("the server's reply was not understood (%1)").arg(status)
+            : QStringLiteral("no answer from the server (%1)").arg(status);
+    else
+        SmsError = !errMsg.isEmpty() ? errMsg
+            : !statusDesc.isEmpty()  ? statusDesc
+                                     : QStringLiteral("refused by the server (%1)").arg(status);
+    qCWarning(lcLink) << "SMS receipt not sent for bet" << BetIdText << "status" << status;
     // the dialog stays open: the number can be corrected or the receipt printed instead
-    Messages::ShowError(QStringLiteral("The SMS receipt was not sent: ") + SmsError);
+    Messages::ShowError(QStringLiteral("The SMS receipt was not sent: ") + SmsError
+                        + QStringLiteral(". No SMS went to the customer."));
 }

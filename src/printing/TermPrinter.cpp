@@ -295,8 +295,9 @@ static void runPrintJob(TRegistryTermApp *settings, const TSheetLayout &sheetLay
     TillRollScope paper {printer, printer->TillRoll()};
     printer->SetTillRoll(settings->IsTillRollPrinter);
     TTermPrinter termPrinter(settings);
+    // only the sheet layout prints the logo: a missing picture must not stop a till roll
     QImage logo;
-    if (withLogo)
+    if (withLogo && !settings->IsTillRollPrinter)
         logo = loadLogo(settings->GetLogoFileName());
 
     auto runLayout = [&](bool tillRoll) {

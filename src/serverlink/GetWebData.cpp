@@ -32,6 +32,7 @@
 Q_LOGGING_CATEGORY(lcLink, "stakora.link")
 
 TF_GetWebData *F_GetWebData = nullptr;
+std::function<bool(QWidget *owner)> SessionRenewal;
 QString TermTelCode;
 
 namespace {
@@ -346,6 +347,7 @@ void TF_GetWebData::startExchange()
     // a second ShowModal without a new request must not close on the old exchange's flag
     Done = false;
     m_timedOut = m_authRequested = m_cancelled = m_unreadable = m_failureShown = false;
+    m_tokenAccepted = false;
     m_clock.start();
     // the observer's record of the exchange is written before anything leaves
     m_observed = exchangeObserver != nullptr;
@@ -609,6 +611,7 @@ bool TF_GetWebData::acceptNextToken()
     const QString token = SafeProcs->NextToken(QString::number(difference));
     ClientKey = SafeProcs->GetClientKey();
     SequenceToken = token;
+    m_tokenAccepted = true;
     return true;
 }
 
@@ -702,6 +705,13 @@ void TF_GetWebData::Finish(int result)
     if (result != 0)
         CloseResult = result;
     Done = true;
+    if (LogonMode) {
+        if (m_tokenAccepted && StatusCode == StatusOk)
+            SessionLost = false;
+    } else if (Sequenced && !m_tokenAccepted) {
+        SessionLost = true;
+        qCWarning(lcLink) << "sequenced exchange ended without a next token: logon needed";
+    }
     Timer1->start();
     if (m_observed) {
         m_observed = false;

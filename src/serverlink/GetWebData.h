@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QString>
+#include <functional>
 
 class QComboBox;
 class QNetworkAccessManager;
@@ -89,6 +90,10 @@ public:
     QString SequenceToken = QStringLiteral("99999999");
     QString LogonRegionId;
     QString LogonStringsVersion;
+    // A sequenced exchange ended without the next token (a lost or cut reply, a refused
+    // token): the server may have used the token this terminal holds, so the session
+    // cannot go on until the next successful logon.
+    bool SessionLost = false;
     TWebSafeProcs *SafeProcs = nullptr;
 
     // "SID" + six-digit session number + client key.
@@ -200,8 +205,12 @@ private:
     bool m_observed = false; // the observer was told this exchange started
     bool m_failureShown = false;
     bool m_unreadable = false; // the reply came but could not be read
+    bool m_tokenAccepted = false;
 };
 
 extern TF_GetWebData *F_GetWebData;
+// Opens the logon again, over owner, for a session that cannot go on; true once the
+// terminal is logged on again. Set by the main window; empty where there is none.
+extern std::function<bool(QWidget *owner)> SessionRenewal;
 // The terminal's own international dialling code from the last telephone-code reply.
 extern QString TermTelCode;

@@ -160,10 +160,12 @@ TF_PellamarMain::TF_PellamarMain(QWidget *owner) : QWidget(owner)
     // 8. function buttons
     CreateTouchButtons();
     FormResize();
+    SessionRenewal = [this](QWidget *owner) { return RenewSession(owner); };
 }
 
 TF_PellamarMain::~TF_PellamarMain()
 {
+    SessionRenewal = nullptr;
     for (TTerminalButton *&b : TouchButtons) {
         delete b;
         b = nullptr;
@@ -471,6 +473,22 @@ bool TF_PellamarMain::DoLogin()
     LoadTermParams();
     EnableButtons(true);
     MainBrowser->Navigate(AppTexts->GetText(268));
+    return true;
+}
+
+bool TF_PellamarMain::RenewSession(QWidget *owner)
+{
+    // over the screen that lost the session, which stays open with its work
+    F_LogonVal = new TF_LogonVal(owner ? owner : this);
+    const int result = F_LogonVal->ShowModal();
+    delete F_LogonVal;
+    F_LogonVal = nullptr;
+    if (result != 1)
+        return false;
+    RegionId = F_GetWebData->LogonRegionId;
+    LoggedIn = true;
+    LoadTexts(RegionId, F_GetWebData->LogonStringsVersion);
+    LoadTermParams();
     return true;
 }
 

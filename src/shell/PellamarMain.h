@@ -74,6 +74,8 @@ public:
     void SetupTouchButtons();
     void EnableButtons(bool enabled);
     bool DoLogin();
+    // Logs on again after the session with the server was lost; the caller's screen stays.
+    bool RenewSession(QWidget *owner);
     int ShowLogonDialog();
     void CheckPrinterSetup();
     void LogoutUser();

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 
 namespace {
@@ -120,6 +121,16 @@ protected:
         return TextLines(PdfText(file));
     }
 
+    // The printed receipt of the bet as placed (its own date and receipt number).
+    QStringList PrintReceiptAsPlaced(TBetPlacement &placement)
+    {
+        const QString before = Printer()->LastDocumentPath();
+        placement.PrintBetReceipt();
+        const QString file = Printer()->LastDocumentPath();
+        EXPECT_NE(file, before);
+        return TextLines(PdfText(file));
+    }
+
     std::unique_ptr<TCouponRecord> coupon;
     QWidget owner;
 };
@@ -176,24 +187,6 @@ TEST_F(BetPlacementTest, StakeCheckAgainstTheCouponLimits)
     EXPECT_EQ(server->RequestCount(QString::fromLatin1(ProcKey::KPXPLACE)), 0);
 }
 
-TEST_F(BetPlacementTest, PlaceBetTransportFailureSaysNotPlaced)
-{
-    AddEvents({ThreeEvents[0], ThreeEvents[1], ThreeEvents[2]});
-    ServerFault fault;
-    fault.kind = ServerFault::HttpError;
-    fault.httpStatus = 503;
-    server->SetFault(QString::fromLatin1(ProcKey::KPXPLACE), fault);
-    TBetPlacement placement(&owner, *coupon);
-    ASSERT_EQ(placement.CheckStake(10.0), TBetPlacement::LimitResult::Ok);
-    EXPECT_EQ(placement.BuildAndPlace(), TBetPlacement::NotPlaced);
-    EXPECT_FALSE(placement.Placed);
-    EXPECT_EQ(server->RequestCount(QString::fromLatin1(ProcKey::KPXUBPLACE)), 0);
-    ASSERT_FALSE(recorder.Texts().isEmpty());
-    EXPECT_TRUE(recorder.Texts().last().contains("The bet was not placed"))
-        << recorder.Texts().join('|').toStdString();
-    EXPECT_TRUE(recorder.Texts().last().contains("No receipt was printed"));
-}
-
 TEST_F(BetPlacementTest, TillRollReceiptLayouts)
 {
     struct Case
@@ -231,14 +224,17 @@ TEST_F(BetPlacementTest, TillRollReceiptLayouts)
          QStringLiteral("Corner Shop Nr 7"),
          {"^\\s{5,}Corner Shop Nr 7$", "^Stake\\s{2,}EUR\\s+9\\.50$", "^Tax\\s{2,}EUR\\s+0\\.50$"},
          "^Total\\s{2,}EUR\\s+10\\.00$"},
+        // the picks of an event under its name; 10 over 2 lines is 5.00 a line, and the most
+        // it returns is 5.00 x 3.10 x 3.40 = 52.70
         {"two selections on an event, a name too long for one line",
          {ThreeEvents[0], longName},
          true,
          0.0,
          QString(),
-         {"^Bets\\s{2,}Combination$", "^Lines\\s{2,}2$", "^Premier League$", "^  Ashford 2\\.00$",
-          "^  Draw 3\\.10$", "^Cup$", "^  Athletic Club of the Northern",
-          "^ Royal Sporting Union 3\\.40$"},
+         {"^Bets\\s{2,}Combination$", "^Lines\\s{2,}2$", "^Premier League$",
+          "^  Ashford v Brampton$", "^  Ashford 2\\.00$", "^  Draw 3\\.10$", "^Cup$",
+          "^  Athletic Club of the Northern", "^ Royal Sporting Union 3\\.40$",
+          "^Potential Win\\s{2,}EUR\\s+52\\.70$"},
          "^Stake\\s{2,}EUR\\s+10\\.00$"},
     };
     for (const Case &c : cases) {
@@ -275,6 +271,32 @@ TEST_F(BetPlacementTest, TillRollReceiptLayouts)
         ASSERT_TRUE(receipt && lines1);
         EXPECT_GT(receipt->xMax, pageWidth * 0.9);
         EXPECT_NEAR(lines1->xMax, receipt->xMax, 1.0);
+    }
+}
+
+// The till roll never prints the logo, so a missing logo file does not stop it; the sheet,
+// which prints it, says so and prints nothing.
+TEST_F(BetPlacementTest, MissingLogoStopsOnlyTheSheet)
+{
+    AddEvents({ThreeEvents[0], ThreeEvents[1], ThreeEvents[2]});
+    TermRegistry->SetLogoFileName(env->ProgramDir() + QStringLiteral("/NoSuchLogo.jpg"));
+    for (const bool tillRoll : {true, false}) {
+        SCOPED_TRACE(tillRoll);
+        ChooseReceiptPrinter(TermRegistry, tillRoll);
+        TBetPlacement placement(&owner, *coupon);
+        ASSERT_EQ(placement.CheckStake(10.0), TBetPlacement::LimitResult::Ok);
+        placement.ReceiptNumber = 4242;
+        const QString before = Printer()->LastDocumentPath();
+        if (tillRoll) {
+            EXPECT_NO_THROW(placement.PrintBetReceipt());
+            ASSERT_NE(Printer()->LastDocumentPath(), before);
+            EXPECT_GE(FindLine(TextLines(PdfText(Printer()->LastDocumentPath())),
+                               "^Receipt No\\.\\s{2,}4242$"),
+                      0);
+        } else {
+            EXPECT_THROW(placement.PrintBetReceipt(), std::exception);
+            EXPECT_EQ(Printer()->LastDocumentPath(), before);
+        }
     }
 }
 
@@ -521,20 +543,30 @@ TEST_F(PlaceBetTest, FailedConfirmationSaysNotConfirmedAndPrintsNothing)
     }
 }
 
-// The server refuses the confirmation (here: the place-bet reply lost its next token, so
-// the terminal proves itself with a stale one): its ERRMSG is shown with what it means.
+// The server refuses the confirmation (here: the bet was confirmed behind the terminal's
+// back while the place-bet reply was on its way): its ERRMSG is shown with what it means.
 TEST_F(PlaceBetTest, RefusedConfirmationShowsTheServersMessage)
 {
-    ServerFault noToken;
-    noToken.kind = ServerFault::RemoveKeys;
-    noToken.removeKeys = QStringList {"DATA2"};
-    server->SetFault(QString::fromLatin1(ProcKey::KPXPLACE), noToken);
+    ServerFault slow;
+    slow.kind = ServerFault::Delay;
+    slow.delayMs = 600;
+    server->SetFault(QString::fromLatin1(ProcKey::KPXPLACE), slow);
+    QTimer::singleShot(200, [this] {
+        BettingStore store = Store();
+        for (int id = 1; id < 50; ++id)
+            if (const auto bet = store.FindBet(id); bet && !bet->confirmed) {
+                int trans = 0;
+                store.ConfirmBet(id, 0, 0.0, QDateTime::currentDateTime(), trans);
+            }
+    });
     TBetPlacement placement(&owner, *coupon);
     ASSERT_EQ(placement.CheckStake(10.0), TBetPlacement::LimitResult::Ok);
     const int result = placement.BuildAndPlace();
     EXPECT_LT(result, 0);
     EXPECT_NE(result, TBetPlacement::ConfirmationFailed);
+    EXPECT_FALSE(placement.SendAgain);
     EXPECT_TRUE(placement.Placed);
+    EXPECT_FALSE(placement.Confirmed);
     TBaseStringList reply;
     reply.SetText(link->GetReplyText());
     EXPECT_EQ(reply.Values("ERRCODE").toInt(), result);
@@ -544,8 +576,92 @@ TEST_F(PlaceBetTest, RefusedConfirmationShowsTheServersMessage)
     EXPECT_TRUE(shown.contains("The bet was not confirmed")) << shown.toStdString();
     EXPECT_TRUE(shown.contains(errMsg)) << shown.toStdString();
     EXPECT_TRUE(shown.contains("No receipt was printed")) << shown.toStdString();
+}
+
+// With ERROR 0 but no next token the bet cannot be confirmed: it is told as not placed, to
+// be sent again after a logon, and no confirmation is tried with a token that cannot match.
+TEST_F(PlaceBetTest, PlaceReplyWithoutNextTokenIsNotConfirmed)
+{
+    ServerFault noToken;
+    noToken.kind = ServerFault::RemoveKeys;
+    noToken.removeKeys = QStringList {"DATA2"};
+    server->SetFault(QString::fromLatin1(ProcKey::KPXPLACE), noToken);
+    TBetPlacement placement(&owner, *coupon);
+    ASSERT_EQ(placement.CheckStake(10.0), TBetPlacement::LimitResult::Ok);
+    EXPECT_EQ(placement.BuildAndPlace(), TBetPlacement::NotPlaced);
+    EXPECT_TRUE(placement.SendAgain);
+    EXPECT_TRUE(link->SessionLost);
+    EXPECT_EQ(Requests(ProcKey::KPXUBPLACE), 0);
+    const QString shown = recorder.Texts().join('|');
+    EXPECT_TRUE(shown.contains("The bet was not placed")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("a new logon is needed")) << shown.toStdString();
     EXPECT_EQ(Store().PlacedBetCount(), 0);
-    EXPECT_EQ(Store().StoredBetCount(), 1);
+}
+
+// A confirmation without a usable date still gives the receipt a date: the terminal's own.
+TEST_F(PlaceBetTest, ReceiptDateFallsBackToTheTerminalsClock)
+{
+    ServerFault noDate;
+    noDate.kind = ServerFault::RemoveKeys;
+    noDate.removeKeys = QStringList {"DATEDAY"};
+    server->SetFault(QString::fromLatin1(ProcKey::KPXUBPLACE), noDate);
+    TBetPlacement placement(&owner, *coupon);
+    ASSERT_EQ(placement.CheckStake(10.0), TBetPlacement::LimitResult::Ok);
+    const QDateTime before = QDateTime::currentDateTime();
+    ASSERT_EQ(placement.BuildAndPlace(), 0) << recorder.Texts().join('|').toStdString();
+    const QDateTime after = QDateTime::currentDateTime();
+    QStringList allowed;
+    for (QDateTime t = before.addSecs(-1); t <= after.addSecs(1); t = t.addSecs(1))
+        allowed << FormatReceiptDate(t);
+    EXPECT_TRUE(allowed.contains(coupon->ReceiptDateText))
+        << coupon->ReceiptDateText.toStdString() << " not in " << allowed.join('|').toStdString();
+    const QStringList lines = PrintReceiptAsPlaced(placement);
+    EXPECT_GE(FindLine(lines, "^Date\\s{2,}" + QRegularExpression::escape(coupon->ReceiptDateText)
+                                  + "$"),
+              0)
+        << lines.join('\n').toStdString();
+}
+
+// The server never answered the place-bet request: the bet was not placed and can be sent
+// again, but not with a sequence token the server may have used. Until the next logon no
+// bet goes out.
+TEST_F(PlaceBetTest, PlaceBetTransportFailureKeepsTheBetToSendAgainAfterALogon)
+{
+    ServerFault fault;
+    fault.kind = ServerFault::HttpError;
+    fault.httpStatus = 503;
+    server->SetFault(QString::fromLatin1(ProcKey::KPXPLACE), fault);
+    TBetPlacement placement(&owner, *coupon);
+    ASSERT_EQ(placement.CheckStake(10.0), TBetPlacement::LimitResult::Ok);
+    EXPECT_EQ(placement.BuildAndPlace(), TBetPlacement::NotPlaced);
+    EXPECT_TRUE(placement.SendAgain);
+    EXPECT_FALSE(placement.Placed);
+    EXPECT_TRUE(link->SessionLost);
+    EXPECT_EQ(server->RequestCount(QString::fromLatin1(ProcKey::KPXUBPLACE)), 0);
+    ASSERT_FALSE(recorder.Texts().isEmpty());
+    const QString shown = recorder.Texts().last();
+    EXPECT_TRUE(shown.contains("The bet was not placed")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("No receipt was printed"));
+    EXPECT_TRUE(shown.contains("press Enter Bet to send the bet again"));
+    EXPECT_TRUE(shown.contains("a new logon is needed"));
+
+    // sent again before a logon: refused here, nothing reaches the server
+    server->ClearFaults();
+    recorder.Clear();
+    const int sent = server->RequestCount(QString::fromLatin1(ProcKey::KPXPLACE));
+    EXPECT_EQ(placement.BuildAndPlace(), TBetPlacement::NotPlaced);
+    EXPECT_TRUE(placement.SendAgain);
+    EXPECT_EQ(server->RequestCount(QString::fromLatin1(ProcKey::KPXPLACE)), sent);
+    ASSERT_EQ(recorder.Texts().size(), 1);
+    EXPECT_TRUE(recorder.Texts()[0].contains("a new logon is needed"));
+
+    // after a logon it goes
+    ASSERT_EQ(Logon(), 1102);
+    EXPECT_FALSE(link->SessionLost);
+    recorder.Clear();
+    EXPECT_EQ(placement.BuildAndPlace(), 0) << recorder.Texts().join('|').toStdString();
+    EXPECT_FALSE(placement.SendAgain);
+    EXPECT_EQ(Store().PlacedBetCount(), 1);
 }
 
 TEST_F(PlaceBetTest, EnterBetWithPrintedReceipt)
@@ -563,20 +679,40 @@ TEST_F(PlaceBetTest, EnterBetWithPrintedReceipt)
     EXPECT_EQ(Store().PlacedBetCount(), 1);
 }
 
+// A positive STATUS is a sent message; STATUS 0 a refusal with its ERRMSG; no reply, or
+// one without STATUS, is never taken as sent.
 TEST_F(PlaceBetTest, SmsReceiptIsSentOrTheDialogStaysOpen)
 {
+    ServerFault http;
+    http.kind = ServerFault::HttpError;
+    http.httpStatus = 503;
+    ServerFault noStatus;
+    noStatus.kind = ServerFault::RemoveKeys;
+    noStatus.removeKeys = QStringList {"STATUS"};
     struct Case
     {
+        const char *name;
         const char *number;
+        ServerFault fault;
         bool sent;
+        const char *shown; // the start of the message when not sent
     };
     // the server takes numbers of 7 to 15 digits
-    const Case cases[] = {{"871234567", true}, {"1234.56", false}};
+    const Case cases[] = {
+        {"sent", "871234567", {}, true, nullptr},
+        {"refused", "1234.56", {}, false, "The SMS receipt was not sent: No SMS sent: the mobile"},
+        {"no reply", "871234567", http, false,
+         "The SMS receipt was not sent: no answer from the server (1103)"},
+        {"reply without STATUS", "871234567", noStatus, false,
+         "The SMS receipt was not sent: the server's reply was not understood (101)"},
+    };
     TBetPlacement placement(&owner, *coupon);
     ASSERT_EQ(placement.CheckStake(10.0), TBetPlacement::LimitResult::Ok);
     ASSERT_EQ(placement.BuildAndPlace(), 0);
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.number);
+        SCOPED_TRACE(c.name);
+        server->ClearFaults();
+        server->SetFault(QString::fromLatin1(ProcKey::SMSRECEIPT), c.fault);
         recorder.Clear();
         const int before = int(Store().SmsReceipts().size());
         TF_SelectReceiptType d(&owner, QString::number(placement.BetId));
@@ -589,14 +725,17 @@ TEST_F(PlaceBetTest, SmsReceiptIsSentOrTheDialogStaysOpen)
         EXPECT_EQ(d.SmsSent(), c.sent);
         EXPECT_EQ(d.isVisible(), !c.sent);
         const auto sms = Store().SmsReceipts();
-        EXPECT_EQ(int(sms.size()), before + (c.sent ? 1 : 0));
         if (c.sent) {
+            EXPECT_EQ(int(sms.size()), before + 1);
             EXPECT_EQ(recorder.Texts(), QStringList {AppTexts->GetText(338)});
             EXPECT_EQ(sms.last().telephone, "353871234567");
             EXPECT_EQ(sms.last().betId, placement.BetId);
         } else {
-            ASSERT_EQ(recorder.Texts().size(), 1);
-            EXPECT_TRUE(recorder.Texts()[0].startsWith("The SMS receipt was not sent: "));
+            EXPECT_FALSE(recorder.Texts().contains(AppTexts->GetText(338)));
+            ASSERT_FALSE(recorder.Texts().isEmpty());
+            EXPECT_TRUE(recorder.Texts().last().startsWith(QString::fromUtf8(c.shown)))
+                << recorder.Texts().join('|').toStdString();
+            EXPECT_TRUE(recorder.Texts().last().endsWith("No SMS went to the customer."));
             EXPECT_FALSE(d.SmsError.isEmpty());
         }
     }

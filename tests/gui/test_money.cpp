@@ -438,7 +438,8 @@ TEST_F(DepositTest, RefusedByMobileSaysSoAndOffersAnAccountThenDepositsAgain)
         Press(d->tbOk);
     });
     ChooseReceipt(false);
-    scripted.Script(ProcKey::SMSRECEIPT, {"STATUS=0\r\n"});
+    // a positive STATUS: the SMS went out
+    scripted.Script(ProcKey::SMSRECEIPT, {"STATUS=1\r\n"});
     recorder.SetNextAnswer(true);
     Press(dialog.tbOk);
     const QStringList texts = recorder.Texts();

@@ -330,7 +330,9 @@ TEST_F(SelectFixturesTest, CompetitorClickedTwiceIsAddedThenRemoved)
     EXPECT_EQ(entry.EventId, event->Id);
     EXPECT_EQ(entry.Selections[0].CompetitorId, arsenal->Id);
     EXPECT_EQ(entry.Selections[0].Label, "Arsenal");
-    EXPECT_EQ(entry.Description, "Outright Specials");
+    // the event names the market its competitors are bet on; the league heads it
+    EXPECT_EQ(entry.Description, "Premier League Winner");
+    EXPECT_EQ(entry.LeagueName, "Outright Specials");
     EXPECT_TRUE(arsenal->Selected);
 
     // a competitor held on the coupon shows selected when the event is opened again
@@ -674,6 +676,88 @@ TEST_F(SelectFixturesTest, StakeFieldTakesOnlyDecimalKeys)
     EXPECT_EQ(screen->edTotalStake->text(), "1.");
 }
 
+// A leg names three selections of its event: the fourth competitor is refused when it is
+// picked, with the row left unselected, and the coupon is as it was.
+TEST_F(SelectFixturesTest, FourthCompetitorOfAnEventIsRefused)
+{
+    Open();
+    ClickLeague("Outright Specials");
+    TBasePanel *event = RowNamed(screen->EventGrid, "Premier League Winner");
+    ASSERT_TRUE(event);
+    QTest::mouseClick(event, Qt::LeftButton);
+    ASSERT_TRUE(screen->CompetitorGrid);
+    ASSERT_GE(screen->CompetitorGrid->RowCount(), 4);
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(screen->CompetitorGrid->Row(i), Qt::LeftButton);
+    ASSERT_EQ(screen->Coupon->Entries[0].SelectionCount, 3u);
+    EXPECT_TRUE(recorder.Texts().isEmpty());
+    const QString memo = screen->memCoupon->toPlainText();
+
+    TBasePanel *fourth = screen->CompetitorGrid->Row(3);
+    QTest::mouseClick(fourth, Qt::LeftButton);
+    ASSERT_EQ(recorder.Texts().size(), 1);
+    EXPECT_TRUE(recorder.Texts()[0].contains("At most 3 selections")) << recorder.Texts()[0].toStdString();
+    EXPECT_FALSE(fourth->Selected);
+    EXPECT_EQ(screen->Coupon->Entries[0].SelectionCount, 3u);
+    EXPECT_FALSE(screen->Coupon->ContainsCompetitor(event->Id, fourth->Id));
+    EXPECT_EQ(screen->memCoupon->toPlainText(), memo);
+    EXPECT_EQ(screen->Coupon->CombinedLineCount(), 3u);
+
+    // one taken off makes room for it
+    QTest::mouseClick(screen->CompetitorGrid->Row(1), Qt::LeftButton);
+    QTest::mouseClick(fourth, Qt::LeftButton);
+    EXPECT_TRUE(screen->Coupon->ContainsCompetitor(event->Id, fourth->Id));
+    EXPECT_EQ(recorder.Texts().size(), 1);
+}
+
+// The stake field holds one amount: a malformed one is refused before anything is sent,
+// select-all and typing over work, Enter is Enter Bet, and the split over the lines is
+// shown before placing.
+TEST_F(SelectFixturesTest, StakeTextIsOneAmountShownOverTheLines)
+{
+    Open();
+    ClickLeague("English Premier");
+    // draw, then home and away through their odds labels: three lines of one match
+    ClickBox(Line(0)->cbDraw);
+    ClickThroughWindow(Line(0)->labHomeOdds);
+    ClickThroughWindow(Line(0)->labAwayOdds);
+    ASSERT_EQ(screen->Coupon->CombinedLineCount(), 3u);
+    QLineEdit *stake = screen->edTotalStake;
+    ASSERT_TRUE(stake->isEnabled());
+    stake->setFocus();
+
+    QTest::keyClicks(stake, "1.5.5");
+    EXPECT_EQ(screen->labStakeSplit->text(), "not an amount");
+    QTest::mouseClick(screen->EnterBetButton->CaptionLabel(), Qt::LeftButton);
+    ASSERT_EQ(recorder.Texts().size(), 1);
+    EXPECT_TRUE(recorder.Texts()[0].contains("\"1.5.5\" is not an amount"));
+    EXPECT_EQ(Requests(ProcKey::KPXPLACE), 0);
+    EXPECT_EQ(screen->Coupon->EntryCount, 1u);
+    EXPECT_EQ(stake->text(), "1.5.5");
+
+    // select all, type over
+    QTest::keyClick(stake, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(stake->selectedText(), "1.5.5");
+    QTest::keyClicks(stake, "10");
+    EXPECT_EQ(stake->text(), "10");
+    // 10.00 over three lines: 3.33 each, 9.99 in all
+    EXPECT_EQ(screen->labStakeSplit->text(), "3 lines x 3.33 = 9.99");
+
+    // a lone 0 is replaced by the digit typed after it
+    stake->clear();
+    QTest::keyClicks(stake, "099");
+    EXPECT_EQ(stake->text(), "99");
+
+    // Enter in the field is Enter Bet: below the minimum the stake check answers
+    stake->clear();
+    QTest::keyClicks(stake, "0.5");
+    recorder.Clear();
+    QTest::keyClick(stake, Qt::Key_Return);
+    EXPECT_TRUE(recorder.Texts().contains(T(42))) << recorder.Texts().join('|').toStdString();
+    EXPECT_EQ(Requests(ProcKey::KPXPLACE), 0);
+    EXPECT_EQ(screen->Coupon->EntryCount, 1u);
+}
+
 TEST_F(SelectFixturesTest, TouchScreenStakeComesFromTheKeypad)
 {
     TermRegistry->SetIsTouchScreen(true);
@@ -691,7 +775,8 @@ TEST_F(SelectFixturesTest, TouchScreenStakeComesFromTheKeypad)
         bool ok;
         const char *stake;
     };
-    const Case cases[] = {{{1, 2}, true, "12.00"}, {{7}, false, "0"}, {{5}, true, "5.00"}};
+    // Cancel keeps the stake that was there
+    const Case cases[] = {{{1, 2}, true, "12.00"}, {{7}, false, "12.00"}, {{5}, true, "5.00"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stake);
         QString prompt;

@@ -1,3 +1,4 @@
+#include "betting/BetPlacement.h"
 #include "betting/BetRequest.h"
 #include "betting/Coupon.h"
 #include "config/BaseStringList.h"
@@ -64,8 +65,11 @@ TEST(BuildBetParameters, ThreeMatchesWithStakeTen)
 TEST(BuildBetParameters, OnlyTheFirstThreeSelectionIdsAreSent)
 {
     TCouponRecord coupon(kLimits);
-    ASSERT_TRUE(coupon.AddEntry(Event(7, 2, {71, 72, 73, 74})));
+    ASSERT_TRUE(coupon.AddEntry(Event(7, 2, {71, 72, 73})));
     ASSERT_TRUE(coupon.AddEntry(Event(8, 2, {81})));
+    // the coupon refuses a fourth selection; the request never sends more than three
+    EXPECT_FALSE(coupon.AddEntry(Event(7, 2, {74})));
+    coupon.Entries[0].AddSelection(Event(7, 2, {74}).Selections[0]);
     coupon.SetStakeLine(2, 4.0, 1);
     TWebMultiples bet;
     const QStringList list = BuildBetParameters(coupon, bet);
@@ -103,6 +107,98 @@ TEST(BuildBetParameters, StakePerLineIsTheLineStakeOverItsCount)
     const QStringList list = BuildBetParameters(coupon, bet);
     EXPECT_TRUE(list.contains(QStringLiteral("MM=1;3.00 2;2.00 3;2.00")));
     EXPECT_TRUE(list.contains(QStringLiteral("MS=11.00")));
+}
+
+// The entered stake spread over the coupon's lines in whole cents: what MM, MS and the
+// total agree on.
+TEST(BuildBetParameters, StakeThatDoesNotSplitIntoCentsIsRoundedDownPerLine)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<std::vector<uint32_t>> events; // competitor ids per match event
+        double stake;
+        qint64 perLineCents;
+        const char *mm;
+        const char *ms;
+    };
+    const Case cases[] = {
+        // 1000 / 3 = 333 cents a line; 3 x 3.33 = 9.99
+        {"home, draw, away on one match", {{11, 12, 13}}, 10.0, 333, "MM=1;3.33", "MS=9.99"},
+        // 1000 / 6 = 166; 6 x 1.66 = 9.96
+        {"three outcomes and two outcomes", {{11, 12, 13}, {21, 22}}, 10.0, 166, "MM=2;1.66",
+         "MS=9.96"},
+        // 1000 / 2 = 500: nothing lost
+        {"two outcomes, one single", {{11, 13}, {21}}, 10.0, 500, "MM=2;5.00", "MS=10.00"},
+        // 1250 / 4 = 312 (312.5 down); 4 x 3.12 = 12.48
+        {"two and two", {{11, 12}, {21, 22}}, 12.5, 312, "MM=2;3.12", "MS=12.48"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TCouponRecord coupon(kLimits);
+        uint32_t id = 0;
+        for (const auto &picks : c.events)
+            ASSERT_TRUE(coupon.AddEntry(Event(++id, 2, picks)));
+        const uint32_t lines = coupon.CombinedLineCount();
+        const qint64 perLine = TCouponRecord::PerLineCents(c.stake, lines);
+        EXPECT_EQ(perLine, c.perLineCents);
+        coupon.SetStakeLine(coupon.EntryCount, double(perLine * lines) / 100.0, lines);
+        TWebMultiples bet;
+        const QStringList list = BuildBetParameters(coupon, bet);
+        EXPECT_TRUE(list.contains(QString::fromLatin1(c.mm))) << list.join('|').toStdString();
+        EXPECT_TRUE(list.contains(QString::fromLatin1(c.ms))) << list.join('|').toStdString();
+    }
+}
+
+// A stake is one well-formed amount or nothing at all.
+TEST(ReadStake, OneNumberWithAtMostTwoDecimals)
+{
+    const struct
+    {
+        const char *text;
+        bool ok;
+        double stake;
+    } cases[] = {
+        {"10", true, 10.0},      {"10.5", true, 10.5},    {"10.50", true, 10.5},
+        {"0.07", true, 0.07},    {".5", true, 0.5},       {"7.", true, 7.0},
+        {" 12 ", true, 12.0},    {"1.5.5", false, 0.0},   {"10.505", false, 0.0},
+        {"", false, 0.0},        {".", false, 0.0},       {"1..5", false, 0.0},
+        {"-5", false, 0.0},      {"1e3", false, 0.0},     {"12a", false, 0.0},
+        {"1 000", false, 0.0},   {"099999", true, 99999.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        double stake = -1.0;
+        EXPECT_EQ(TBetPlacement::ReadStake(QString::fromLatin1(c.text), stake), c.ok);
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(stake, c.stake);
+        }
+    }
+    // the locale's own separator counts as the one separator
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    double stake = 0.0;
+    EXPECT_TRUE(TBetPlacement::ReadStake(QStringLiteral("12,50"), stake));
+    EXPECT_DOUBLE_EQ(stake, 12.5);
+    EXPECT_FALSE(TBetPlacement::ReadStake(QStringLiteral("1,5.5"), stake));
+    QLocale::setDefault(saved);
+}
+
+TEST(PerLineCents, WholeCentsRoundedDown)
+{
+    const struct
+    {
+        double stake;
+        uint32_t lines;
+        qint64 cents;
+    } cases[] = {
+        {10.0, 1, 1000}, {10.0, 3, 333}, {10.0, 7, 142}, // 7 x 1.42 = 9.94
+        {10.0, 6, 166},  {0.1, 3, 3},    {0.02, 3, 0},    {19.99, 2, 999},
+        {0.0, 3, 0},     {5.0, 0, 500}, // no line count: one line
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TCouponRecord::PerLineCents(c.stake, c.lines), c.cents)
+            << c.stake << " over " << c.lines;
 }
 
 struct StakeTextCase

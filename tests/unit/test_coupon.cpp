@@ -218,12 +218,24 @@ TEST(Coupon, CapacityIsTenEventsOfTenSelections)
     EXPECT_TRUE(coupon.Entries[10].IsEmpty());
     EXPECT_EQ(coupon.FindEntry(11), nullptr);
 
+    // a leg names three selections of its event: a fourth is refused, not dropped later
     TCouponRecord winners(kLimits);
-    for (uint32_t c = 1; c <= 10; ++c)
+    for (uint32_t c = 1; c <= 3; ++c) {
+        EXPECT_FALSE(winners.EventFull(1));
         ASSERT_TRUE(winners.AddEntry(Event(1, 2, {{c, 2.0}})));
-    EXPECT_FALSE(winners.AddEntry(Event(1, 2, {{11, 2.0}})));
-    EXPECT_EQ(winners.Entries[0].SelectionCount, 10u);
-    EXPECT_FALSE(winners.ContainsCompetitor(1, 11));
+    }
+    EXPECT_TRUE(winners.EventFull(1));
+    EXPECT_FALSE(winners.AddEntry(Event(1, 2, {{4, 2.0}})));
+    EXPECT_EQ(winners.Entries[0].SelectionCount, 3u);
+    EXPECT_FALSE(winners.ContainsCompetitor(1, 4));
+    EXPECT_EQ(winners.LineCount, 3u);
+    // nor can a new event come with four
+    EXPECT_FALSE(winners.AddEntry(Event(2, 2, {{21, 2.0}, {22, 2.0}, {23, 2.0}, {24, 2.0}})));
+    EXPECT_EQ(winners.EntryCount, 1u);
+    // taking one off makes room again
+    ASSERT_TRUE(winners.RemoveSelection(1, 2));
+    EXPECT_FALSE(winners.EventFull(1));
+    EXPECT_TRUE(winners.AddEntry(Event(1, 2, {{4, 2.0}})));
 }
 
 TEST(Coupon, EntryWithoutSelectionsIsRefused)
@@ -350,26 +362,63 @@ TEST(Coupon, PotentialWinOfSingleSelections)
     EXPECT_DOUBLE_EQ(coupon.PotentialWin(), 90.0 + 27.0);
 }
 
+// The most a bet with several selections on an event can return: only one selection of
+// an event wins, so each line pays its own stake times the best odds of its events.
 TEST(Coupon, PotentialWinOfMultipleSelections)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<TFixtureSelections> events;
+        double stake; // on the line combining every event, over all its lines
+        uint32_t lines;
+        double win;
+    };
+    const std::vector<Case> cases = {
+        // 10 over 2 lines = 5.00 a line; 5.00 x 5.50 x 2.50 x 3.75 = 257.8125
+        {"home and away on a match, two singles",
+         {Event(1, 1, {{11, 1.40, 4}, {13, 5.50, 1}}), Match(2, 2.50), Match(3, 3.75)},
+         10.0,
+         2,
+         257.8125},
+        // the best price need not come first: 3.00 x (2.00 x 7.00) = 42.00
+        {"three competitors of an outright and a match",
+         {Event(1, 2, {{21, 2.0}, {22, 7.0}, {23, 3.0}}), Match(2, 2.0)},
+         9.0,
+         3,
+         42.0},
+        // a better price earlier does not lift a later event: 2.50 x (6.00 x 1.50) = 22.50
+        {"outsider first",
+         {Event(1, 1, {{11, 6.0, 4}, {12, 4.0, 2}}), Event(2, 1, {{21, 1.2, 4}, {22, 1.5, 1}})},
+         10.0,
+         4,
+         22.5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TCouponRecord coupon(kLimits);
+        for (const TFixtureSelections &e : c.events)
+            ASSERT_TRUE(coupon.AddEntry(e));
+        ASSERT_TRUE(coupon.HasMultipleSelections);
+        ASSERT_EQ(coupon.CombinedLineCount(), c.lines);
+        coupon.SetStakeLine(coupon.EntryCount, c.stake, c.lines);
+        EXPECT_DOUBLE_EQ(coupon.TotalStake(), c.stake);
+        EXPECT_NEAR(coupon.PotentialWin(), c.win, 1e-9);
+    }
+}
+
+TEST(Coupon, PotentialWinOfAWholeCouponStakeAndOfNoLines)
 {
     TCouponRecord coupon(kLimits);
     ASSERT_TRUE(coupon.AddEntry(Event(1, 2, {{11, 2.0}, {12, 3.0}})));
     ASSERT_TRUE(coupon.AddEntry(Match(2, 1.5)));
-    ASSERT_TRUE(coupon.HasMultipleSelections);
-
-    // The largest odds so far count for every later event: (3.0 + 3.0) * 10 / 1.
-    coupon.SetStakeLine(2, 10.0, 1);
-    EXPECT_DOUBLE_EQ(coupon.TotalStake(), 10.0);
-    EXPECT_DOUBLE_EQ(coupon.PotentialWin(), 60.0);
-
-    // A whole-coupon stake takes precedence.
+    // a whole-coupon stake is the bet on its own: 20 over 2 lines, 10.00 x 3.00 x 1.50
+    coupon.SetStakeLine(2, 10.0, 2);
     coupon.SetStakeLine(0, 20.0, 2);
     EXPECT_DOUBLE_EQ(coupon.TotalStake(), 20.0);
-    EXPECT_DOUBLE_EQ(coupon.PotentialWin(), 120.0);
-
-    // No lines left to share the stake: nothing, not a division by zero.
-    coupon.SetStakeLine(2, 0.0, 1);
-    EXPECT_EQ(coupon.LineCount, 0u);
+    EXPECT_DOUBLE_EQ(coupon.PotentialWin(), 45.0);
+    // no line set: nothing, not a division by zero
+    coupon.ClearStakeLines();
     EXPECT_EQ(coupon.PotentialWin(), 0.0);
 }
 

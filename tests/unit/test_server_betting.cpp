@@ -940,16 +940,18 @@ TEST_F(BettingServerTest, AnSmsReceiptIsRecordedForAPlacedBetOfThisTerminal)
     };
     for (const auto &r : refused) {
         SCOPED_TRACE(r.name);
+        // not sent: STATUS 0 with the reason in ERRMSG
         const TStringList reply = Sms(*r.terminal, r.bet, r.mobile);
-        EXPECT_NE(reply.Values("STATUS"), "0");
-        EXPECT_NE(reply.Values("STATUS"), "");
-        EXPECT_FALSE(reply.Values("STATUSDESC").isEmpty());
+        EXPECT_EQ(reply.Values("STATUS"), "0");
+        EXPECT_TRUE(reply.Values("ERRMSG").startsWith("No SMS sent: "))
+            << reply.Values("ERRMSG").toStdString();
     }
     EXPECT_TRUE(Store().SmsReceipts().isEmpty());
 
     for (const char *mobile : {"3538712", "353871234567890"}) {
+        // sent: a positive STATUS
         const TStringList reply = Sms(t, betId, QString::fromLatin1(mobile));
-        EXPECT_EQ(reply.Values("STATUS"), "0") << reply.Values("STATUSDESC").toStdString();
+        EXPECT_EQ(reply.Values("STATUS"), "1") << reply.Values("ERRMSG").toStdString();
     }
     const auto sent = Store().SmsReceipts();
     ASSERT_EQ(sent.size(), 2);
