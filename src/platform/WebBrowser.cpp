@@ -56,6 +56,7 @@ void TCppWebBrowser::Navigate(const QString &url)
                 &TCppWebBrowser::loadingChanged);
     }
     const QUrl u = QUrl::fromUserInput(url);
+    m_settingOwnPage = false;
     if (u.isValid() && !u.scheme().isEmpty())
         m_view->load(u);
     else
@@ -113,5 +114,8 @@ void TCppWebBrowser::retry()
         return;
     ++m_retries;
     qCInfo(lcBrowser).noquote() << "asking again for" << m_url;
+    // what the engine says from now on is about this load, even if the page of our own
+    // never said it was in place
+    m_settingOwnPage = false;
     m_view->load(QUrl::fromUserInput(m_url));
 }
