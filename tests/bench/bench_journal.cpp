@@ -230,7 +230,7 @@ int Cost(int count)
     Messages::Recorder recorder;
     TestEnv env;
     env.InstallPictures();
-    StakoraServer server(env.Root() + QStringLiteral("/server.db"));
+    StakoraServer server(env.Root() + QStringLiteral("/server.db"), StakoraServer::TestOptions());
     if (!server.IsReady() || !server.Listen()
         || !server.WriteUrlcfg(env.ProgramDir() + QStringLiteral("/URLCFG.TXT")))
         return 1;

@@ -143,8 +143,9 @@ TEST_F(JournalRecording, OutcomesOfRefusedLostAndUnreadablePlacements)
     noError.removeKeys = {QStringLiteral("ERROR")};
     const Case cases[] = {
         {"refused", ServerFault(), true, "refused"},
-        {"dropped", drop, false, "lost in transport"},
         {"no verdict", noError, false, "not confirmed"},
+        // last: a lost reply ends the session, so no later placement is sent
+        {"dropped", drop, false, "lost in transport"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
