@@ -194,9 +194,10 @@ TEST_F(WizardEndToEnd, GenerateTwiceAcceptPrintTheTillRoll)
                                              QRegularExpression::escape(legs[i].oddsText));
             const int at = FindLine(lines, match + "(\\s+" + details + "|$)");
             ASSERT_GE(at, 0) << match.toStdString() << "\n" << all.toStdString();
-            if (!QRegularExpression(details).match(lines[at]).hasMatch())
+            if (!QRegularExpression(details).match(lines[at]).hasMatch()) {
                 EXPECT_TRUE(QRegularExpression("^\\s+" + details).match(lines.value(at + 1)).hasMatch())
                     << lines.value(at + 1).toStdString();
+            }
         }
     }
 }

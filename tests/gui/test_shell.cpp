@@ -598,9 +598,10 @@ TEST_F(ShellTest, SettingsDialogRules)
         });
         Click(window->tbSettings);
         EXPECT_EQ(warned, gone) << gone;
-        if (gone)
+        if (gone) {
             EXPECT_EQ(warning,
                       "This printer is no longer installed: choose the receipt printer again.");
+        }
     }
     Printer()->SetSimulatedPrinters({});
 }

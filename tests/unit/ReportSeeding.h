@@ -27,8 +27,9 @@ public:
         QString receipt;
         betting.StoreBet(session, totalCents, QStringLiteral("1;x"), {{1, totalCents, 1}}, {},
                          betId, receipt);
-        if (confirm)
+        if (confirm) {
             EXPECT_TRUE(betting.ConfirmBet(betId, taxCents, 0.05, at, trans));
+        }
         return betId;
     }
 
@@ -37,8 +38,9 @@ public:
         MoneyStore money(m_store);
         const auto d = money.StoreDeposit(Account(), cents, session);
         int trans = 0;
-        if (confirm)
+        if (confirm) {
             EXPECT_TRUE(money.ConfirmDeposit(d.id, at, trans));
+        }
     }
 
     // Winnings paid by this terminal on a bet placed anywhere.
