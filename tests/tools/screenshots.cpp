@@ -24,6 +24,8 @@
 #include "money/OpenClientAC.h"
 #include "money/PayoutWin.h"
 #include "platform/Application.h"
+#include "reports/GetACReport.h"
+#include "reports/SelPrintFixtures.h"
 #include "platform/Registry.h"
 #include "platform/WebBrowser.h"
 #include "server/MoneyStore.h"
@@ -369,6 +371,25 @@ const std::map<QString, Scene> &Scenes()
               for (QTcpServer *listener : server->servers())
                   listener->close();
               ShootMoneyScreens(window, QStringLiteral("-stopped"));
+          }}},
+        {QStringLiteral("reports"),
+         {"the terminal report for today and the fixture-list selection screen", true,
+          [](TF_PellamarMain &window, std::unique_ptr<StakoraServer> &, TestEnv &) {
+              LogOnThroughWindow(window);
+              ShootMoneyScreen<TF_GetACReport>(window.tbReport, QStringLiteral("report"),
+                                               [](TF_GetACReport *d) {
+                                                   Click(d->OkButton);
+                                                   QTest::qWait(500);
+                                               });
+              // the league list comes in a modal exchange after the screen shows: wait for it
+              WhenReady<TF_SelPrintFixtures>(
+                  [](TF_SelPrintFixtures *d) { return d->LeagueGrid != nullptr; },
+                  [](TF_SelPrintFixtures *d) {
+                      QTest::qWait(500);
+                      Shot(d, QStringLiteral("fixture-lists"));
+                      d->reject();
+                  });
+              Click(window.tbFixtures);
           }}},
         {QStringLiteral("wizard"),
          {"bet wizard: a generated bet, eleven legs scrolled to the end, the server stopped", true,
