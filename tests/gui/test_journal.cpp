@@ -7,6 +7,11 @@
 #include "betting/SelectFixtures.h"
 #include "controls/ScrollPanels.h"
 #include "journal/JournalScreen.h"
+#include "money/EnterDeposit.h"
+#include "money/PayoutWin.h"
+#include "money/SelectReceiptType.h"
+#include "reports/GetACReport.h"
+#include "server/MoneyStore.h"
 #include "platform/Dialogs.h"
 
 #include <QFile>
@@ -113,6 +118,114 @@ TEST_F(JournalGuiTest, ScreenListsTheDayTotalsFiltersAndExports)
                                   + "," + QString::number(placed.BetId) + ",10.00,EUR,demo,"))
         << lines[1].toStdString();
     EXPECT_TRUE(lines[5].contains(",refused,")) << lines[5].toStdString();
+}
+
+// With nothing lost, the journal's totals for the day and the terminal report of the same day
+// give the same money: two confirmed bets (tax taken at 5%), a deposit and the winnings of
+// the first bet paid, all worked out by hand.
+TEST_F(JournalGuiTest, DayTotalsAgreeWithTheTerminalReportToTheCent)
+{
+    BettingStore(server->Store()).SetTaxRate(0.05);
+    MoneyStore(server->Store()).OpenAccount(QStringLiteral("ann.ledger"), QStringLiteral("353871234567"),
+                                            QString(), 0);
+    // the three home wins at evens (2.00), so the treble pays 2 x 2 x 2 = 8 times the stake
+    coupon = std::make_unique<TCouponRecord>(CouponLimitsFromTexts());
+    for (BettingStore::Fixture f : fixtures) {
+        QSqlQuery q(server->Database());
+        q.prepare("UPDATE outcomes SET num = 1, den = 1 WHERE outcome_id = ?");
+        q.addBindValue(f.outcomes[0].id);
+        ASSERT_TRUE(q.exec());
+        ASSERT_GT(q.numRowsAffected(), 0);
+        f.outcomes[0].numerator = 1;
+        f.outcomes[0].denominator = 1;
+        ASSERT_TRUE(coupon->AddEntry(HomeWin(f)));
+    }
+
+    TCouponRecord first = *coupon;
+    TBetPlacement placed(&owner, first);
+    ASSERT_EQ(PlaceBet(placed, 10.0), 0);
+    TCouponRecord second = *coupon;
+    TBetPlacement also(&owner, second);
+    ASSERT_EQ(PlaceBet(also, 4.2), 0);
+
+    {
+        TF_EnterDeposit deposit(nullptr);
+        deposit.show();
+        deposit.edIntTelCode->setText(QStringLiteral("353"));
+        deposit.edMobNum->setText(QStringLiteral("871234567"));
+        deposit.edAmount->setText(QStringLiteral("20.05"));
+        OnDialog<TF_SelectReceiptType>([](TF_SelectReceiptType *d) {
+            d->SetItemIndex(TF_SelectReceiptType::PrintItem);
+            d->btnOkClick();
+        });
+        QTest::mouseClick(deposit.tbOk->CaptionLabel(), Qt::LeftButton);
+        ASSERT_EQ(deposit.DepositStatus, 0);
+        ASSERT_NE(deposit.ReceiptNo, 0);
+    }
+
+    // every home side wins 2-1; the first bet's winnings are paid: 9.50 after tax x 8 = 76.00
+    for (const BettingStore::Fixture &f : fixtures) {
+        QString why;
+        ASSERT_TRUE(MoneyStore(server->Store()).SettleFixture(f.id, {1, 0}, {2, 1}, why))
+            << why.toStdString();
+    }
+    {
+        TF_PayoutWin payout(nullptr);
+        payout.show();
+        QTest::keyClicks(payout.edReceiptNo, QString::number(placed.ReceiptNumber));
+        QTest::keyClick(payout.edReceiptNo, Qt::Key_Return);
+        ASSERT_EQ(payout.edAmount->text(), "76.00");
+        QTest::mouseClick(payout.tbOk->CaptionLabel(), Qt::LeftButton);
+        ASSERT_TRUE(payout.edReceiptNo->text().isEmpty()); // paid, cleared for the next slip
+    }
+
+    // bets 10.00 + 4.20 = 14.20 paid; tax 0.50 + 0.21 = 0.71; stakes after tax 13.49;
+    // deposit 20.05; winnings paid 76.00; the day's total 14.20 + 20.05 - 76.00 = -41.75
+    const QList<TKindTotal> totals = DayTotals(journal->Exchanges(QDate::currentDate()));
+    QMap<QString, QPair<int, qint64>> byKind;
+    for (const TKindTotal &t : totals)
+        byKind[t.Kind] = {t.Count, t.Cents};
+    EXPECT_EQ(byKind.size(), 3);
+    EXPECT_EQ(byKind.value("bet"), qMakePair(2, qint64(1420)));
+    EXPECT_EQ(byKind.value("deposit"), qMakePair(1, qint64(2005)));
+    EXPECT_EQ(byKind.value("winnings payout"), qMakePair(1, qint64(7600)));
+
+    TF_Journal screen(nullptr, journal);
+    screen.show();
+    const QString shown = screen.memTotals->toPlainText();
+    EXPECT_TRUE(shown.contains("bet: 2, 14.20")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("deposit: 1, 20.05")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("winnings payout: 1, 76.00")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("outcome not known")) << shown.toStdString();
+
+    TF_GetACReport report(nullptr);
+    F_GetACReport = &report;
+    report.show();
+    QTest::mouseClick(report.OkButton->CaptionLabel(), Qt::LeftButton);
+    F_GetACReport = nullptr;
+    EXPECT_EQ(report.labBetCount->text(), "2");
+    EXPECT_EQ(report.labBetAmount->text(), "13.49");
+    EXPECT_EQ(report.labTaxAmount->text(), "0.71");
+    EXPECT_EQ(report.labDepCount->text(), "1");
+    EXPECT_EQ(report.labDepAmount->text(), "20.05");
+    EXPECT_EQ(report.labWinCount->text(), "1");
+    EXPECT_EQ(report.labWinAmount->text(), "-76.00");
+    EXPECT_EQ(report.labPayCount->text(), "0");
+    EXPECT_EQ(report.labTotAmount->text(), "-41.75");
+
+    // the same figures side by side: a bet's journal amount is what the customer paid,
+    // the report splits it into stake after tax and tax
+    const auto cents = [](const QString &text) { return qRound64(text.toDouble() * 100); };
+    EXPECT_EQ(byKind.value("bet").first, report.labBetCount->text().toInt());
+    EXPECT_EQ(byKind.value("bet").second,
+              cents(report.labBetAmount->text()) + cents(report.labTaxAmount->text()));
+    EXPECT_EQ(byKind.value("deposit").first, report.labDepCount->text().toInt());
+    EXPECT_EQ(byKind.value("deposit").second, cents(report.labDepAmount->text()));
+    EXPECT_EQ(byKind.value("winnings payout").first, report.labWinCount->text().toInt());
+    EXPECT_EQ(-byKind.value("winnings payout").second, cents(report.labWinAmount->text()));
+    EXPECT_EQ(byKind.value("bet").second + byKind.value("deposit").second
+                  - byKind.value("winnings payout").second,
+              cents(report.labTotAmount->text()));
 }
 
 // The last placed coupon comes back with the selections still on offer at today's odds;
