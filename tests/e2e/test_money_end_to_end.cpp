@@ -1,7 +1,8 @@
 // Money at the counter from the operator's side: the main window against the reference
 // server. A bet placed and settled as won, paid out by a scanned receipt number, once; an
 // account opened and a first deposit of 20 with its printed receipt; client payouts by code
-// and forced; and the failures that must never leave the operator guessing about cash.
+// and forced; the failures that must never leave the operator guessing about cash; and a
+// day's bets, deposit and payouts against the terminal report's figures.
 #include "Barcodes.h"
 #include "ModalHelpers.h"
 #include "ShellHelpers.h"
@@ -20,6 +21,7 @@
 #include "money/OpenClientAC.h"
 #include "money/PayoutWin.h"
 #include "money/SelectReceiptType.h"
+#include "reports/GetACReport.h"
 #include "platform/Messages.h"
 #include "platform/Printers.h"
 #include "server/BettingStore.h"
@@ -28,6 +30,7 @@
 #include "serverlink/GetWebData.h"
 #include "shell/PellamarMain.h"
 
+#include <QDateEdit>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,7 +123,11 @@ protected:
     }
 
     // Enter Bet: the two home sides of the Counter Cup, stake 10, printed receipt.
-    void PlaceDouble()
+    void PlaceDouble() { PlaceCoupon({{0, 0}, {1, 0}}, QStringLiteral("10")); }
+
+    // Enter Bet: picks as (fixture line, box: 0 home, 1 draw, 2 away) of the Counter Cup,
+    // the total stake typed as an operator does, printed receipt.
+    void PlaceCoupon(const QList<QPair<int, int>> &picks, const QString &stake)
     {
         bool done = false;
         WhenReady<TF_SelectFixtures>(
@@ -132,12 +139,12 @@ protected:
                         ClickThroughWindow(s->LeagueGrid->Row(i));
                 if (!WaitFor([s] { return s->FixtureCount >= 2; }))
                     return s->reject();
-                for (int i = 0; i < 2; ++i) {
-                    QWidget *box = s->Fixtures->Line(i)->cbHome;
-                    ClickThroughWindow(box, QPoint(6, box->height() / 2));
+                for (const auto &[line, box] : picks) {
+                    QWidget *b = s->Fixtures->Line(line)->Boxes()[box];
+                    ClickThroughWindow(b, QPoint(6, b->height() / 2));
                 }
                 s->edTotalStake->setFocus();
-                QTest::keyClicks(s->edTotalStake, "10");
+                QTest::keyClicks(s->edTotalStake, stake);
                 OnDialog<TF_SelectReceiptType>([](TF_SelectReceiptType *d) {
                     d->SetItemIndex(TF_SelectReceiptType::PrintItem);
                     ClickThroughWindow(d->btnOk);
@@ -465,6 +472,104 @@ TEST_F(MoneyEndToEnd, LostRepliesAndRefusalsSayWhatHappenedToTheMoney)
     Press(window->tbACPayout);
     ASSERT_EQ(recorder.Texts().size(), 1);
     EXPECT_TRUE(recorder.Texts()[0].startsWith("Unexpected Connection error, please contact admin!"));
+}
+
+
+// A day at the counter and its terminal report. At 5 % tax, all by hand:
+//   bet 1, the double of both home sides, 10.00: tax 0.50, stake 9.50;
+//          won at 3.00 x 2.25: 9.50 x 6.75 = 64.125, paid as 64.13 (half a cent up)
+//   bet 2, a single on Bantry, 4.00: tax 0.20, stake 3.80; lost at 2-1
+//   a deposit of 20.00 into a new account
+//   a client payout of 30.00 less its charge of 1.00: 29.00 in cash
+// Bets 2, stakes 13.30, tax 0.70; deposits 1, 20.00; winnings 1, 64.13; payouts 1, 29.00;
+// total 13.30 + 0.70 + 20.00 - 64.13 - 29.00 = -59.13, and the balance the same (the
+// terminal's only movements are today's).
+TEST_F(MoneyEndToEnd, TheDaysReportShowsExactlyWhatTheCounterTookAndPaid)
+{
+    ASSERT_EQ(Admin("tax?rate=0.05").trimmed(), "OK");
+    LogOn(true);
+    const int session = F_GetWebData->SessionNumber.toInt();
+    ASSERT_GT(session, 0);
+
+    PlaceDouble();
+    const QString won = QString::number(
+        Scalar("SELECT receipt FROM bets WHERE confirmed = 1 ORDER BY bet_id DESC LIMIT 1"));
+    PlaceCoupon({{0, 2}}, QStringLiteral("4"));
+    ASSERT_EQ(Scalar("SELECT COUNT(*) FROM bets WHERE confirmed = 1 AND session_no = ?", {session}), 2);
+
+    // a new account and its first deposit
+    OnDialog<TF_OpenClientAC>([&](TF_OpenClientAC *d) {
+        QTest::keyClicks(d->edMobNum, "861234567");
+        QTest::keyClicks(d->edUserName, "ann.marlowe");
+        OnDialog<TF_EnterDeposit>([&](TF_EnterDeposit *dep) {
+            QTest::keyClicks(dep->edAmount, "20");
+            OnDialog<TF_SelectReceiptType>([](TF_SelectReceiptType *r) {
+                r->SetItemIndex(TF_SelectReceiptType::PrintItem);
+                ClickThroughWindow(r->btnOk);
+            });
+            Press(dep->tbOk);
+            Press(dep->tbClose);
+        });
+        Press(d->tbOk);
+    });
+    Press(window->tbNewAC);
+
+    // the client payout
+    const QString request = Admin("payoutrequest?user=demo.client&amount=30.00&charge=1.00");
+    ClientPayout(Value(request, "RCODE"), [&](TF_ACPayout *d) {
+        QTest::keyClicks(d->edReceiptCode, Value(request, "RECEIPTCODE"));
+        Press(d->tbReceiptCode);
+    });
+
+    // both fixtures end 2-1 to the home sides; the winning receipt paid
+    for (int id : fixtureIds)
+        ASSERT_TRUE(Admin(QStringLiteral("settle?fixid=%1&ht=1-0&ft=2-1").arg(id)).contains("FT=2-1"));
+    QString amount;
+    OnDialog<TF_PayoutWin>([&](TF_PayoutWin *d) {
+        QTest::keyClicks(d->edReceiptNo, won);
+        QTest::keyClick(d->edReceiptNo, Qt::Key_Return);
+        amount = d->edAmount->text();
+        Press(d->tbOk);
+        Press(d->tbCancel);
+    });
+    Press(window->tbWin);
+    EXPECT_EQ(amount, "64.13") << amount.toStdString();
+    EXPECT_EQ(recorder.Texts(), (QStringList {Text(246), Text(281), Text(217)}))
+        << recorder.Texts().join('|').toStdString();
+
+    // what the server stored for this terminal, in cents
+    const QVariantList me {session};
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM bets WHERE confirmed = 1 AND session_no = ?", me), 2);
+    EXPECT_EQ(Scalar("SELECT SUM(total_cents) FROM bets WHERE confirmed = 1 AND session_no = ?", me), 1400);
+    EXPECT_EQ(Scalar("SELECT SUM(tax_cents) FROM bets WHERE confirmed = 1 AND session_no = ?", me), 70);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM deposits WHERE confirmed = 1 AND session_no = ?", me), 1);
+    EXPECT_EQ(Scalar("SELECT SUM(amount_cents) FROM deposits WHERE confirmed = 1 AND session_no = ?", me), 2000);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM win_payouts WHERE session_no = ?", me), 1);
+    EXPECT_EQ(Scalar("SELECT SUM(amount_cents) FROM win_payouts WHERE session_no = ?", me), 6413);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM payout_requests WHERE status = 20 AND session_no = ?", me), 1);
+    EXPECT_EQ(Scalar("SELECT SUM(amount_cents - charge_cents) FROM payout_requests "
+                     "WHERE status = 20 AND session_no = ?", me), 2900);
+
+    // the terminal report for today, from the main window
+    QStringList shown;
+    OnDialog<TF_GetACReport>([&](TF_GetACReport *d) {
+        EXPECT_EQ(d->FromDate->date(), QDate::currentDate());
+        EXPECT_EQ(d->ToDate->date(), QDate::currentDate());
+        Press(d->OkButton);
+        if (WaitFor([d] { return d->PrintButton->isEnabled(); }))
+            shown = QStringList {d->labBetCount->text(),  d->labBetAmount->text(),
+                                 d->labTaxAmount->text(), d->labDepCount->text(),
+                                 d->labDepAmount->text(), d->labWinCount->text(),
+                                 d->labWinAmount->text(), d->labPayCount->text(),
+                                 d->labPayAmount->text(), d->labTotAmount->text(),
+                                 d->labBalanceAmount->text()};
+        Press(d->CloseButton);
+    });
+    Press(window->tbReport);
+    EXPECT_EQ(shown, (QStringList {"2", "13.30", "0.70", "1", "20.00", "1", "-64.13", "1",
+                                   "-29.00", "-59.13", "-59.13"}))
+        << shown.join('|').toStdString();
+    EXPECT_EQ(recorder.Texts().size(), 3) << recorder.Texts().join('|').toStdString();
 }
 
 } // namespace
