@@ -8,6 +8,7 @@
 #include "config/TextList.h"
 #include "controls/ScrollPanels.h"
 #include "journal/Journal.h"
+#include "markets/CSHFDisplay.h"
 #include "platform/Messages.h"
 #include "serverlink/GetWebData.h"
 
@@ -123,11 +124,12 @@ void TF_SelectFixtures::btnReuseCouponClick()
 
     // what the server offers now, fetched once per league or special event
     QHash<QString, TBaseStringList *> replies;
-    auto fetchOnce = [&](const QString &cacheKey, const char *key, const QString &data) -> TBaseStringList * {
+    auto fetchOnce = [&](const QString &cacheKey, const char *key, const QString &data,
+                         const QString &url = QString()) -> TBaseStringList * {
         if (replies.contains(cacheKey))
             return replies.value(cacheKey);
         TBaseStringList *reply = nullptr;
-        F_GetWebData->SetQueryRequest(Url(key), data, false);
+        F_GetWebData->SetQueryRequest(key ? Url(key) : url, data, false);
         ++m_busyDepth;
         F_GetWebData->ShowModal();
         --m_busyDepth;
@@ -146,6 +148,32 @@ void TF_SelectFixtures::btnReuseCouponClick()
             if (row && row->Cells.value(0) && row->Cells[0]->text() == name
                 && (kind == 0 || row->Kind == kind))
                 return row;
+        }
+        return nullptr;
+    };
+
+    // the correct-score or half-time/full-time market of a fixture, looked for in the
+    // football leagues on show; null when the fixture or its market is no longer offered
+    auto marketOf = [&](uint32_t fixtureId, int kind) -> TBaseStringList * {
+        for (int r = 0; LeagueGrid && r < LeagueGrid->RowCount(); ++r) {
+            TBasePanel *row = LeagueGrid->Row(r);
+            if (!row || row->Kind != 1)
+                continue;
+            TBaseStringList *reply = fetchOnce(QStringLiteral("L%1/%2").arg(row->Id).arg(row->Kind),
+                                               ProcKey::KPXLLURL,
+                                               QStringLiteral("Bt=%1&Cat=%2&ALPHA=&TSPAN=").arg(row->Kind).arg(row->Id));
+            const int n = reply ? reply->Values(QStringLiteral("ITEM_COUNT")).toInt() : 0;
+            for (int f = 1; f <= n; ++f) {
+                if (uint32_t(reply->GetIntVar(QStringLiteral("FIXID"), f)) != fixtureId)
+                    continue;
+                const int marketId = reply->GetIntVar(kind == 3 ? QStringLiteral("CS_EVID") : QStringLiteral("HF_EVID"), f);
+                if (marketId <= 0)
+                    return nullptr;
+                const int category = reply->GetIntVar(QStringLiteral("CATNUM"), f);
+                return fetchOnce(QStringLiteral("M%1/%2").arg(kind).arg(marketId), nullptr,
+                                 QStringLiteral("Cat=%1&EVID=%2").arg(category).arg(marketId),
+                                 TF_CSHFDisplay::MarketUrl(kind));
+            }
         }
         return nullptr;
     };
@@ -196,8 +224,17 @@ void TF_SelectFixtures::btnReuseCouponClick()
                                       FormatOdds(*reply, c, 0, OddsType), unsigned(OddsType));
                         offered = true;
                     }
+                } else if (event.BetType == 3 || event.BetType == 5) {
+                    // the coupon keeps the fixture; its market is found through the fixture lists
+                    TBaseStringList *market = marketOf(event.EventId, int(event.BetType));
+                    const int n = market ? market->GetIntVar(QStringLiteral("ITEM_COUNT")) : 0;
+                    for (int c = 1; c <= n && !offered; ++c) {
+                        if (uint32_t(market->GetIntVar(QStringLiteral("COMPID"), c)) != old.CompetitorId)
+                            continue;
+                        s.Odds = TF_CSHFDisplay::ReplyOdds(*market, c, OddsType);
+                        offered = true;
+                    }
                 }
-                // correct-score and half-time/full-time picks are chosen again on their own screen
                 if (offered) {
                     fresh.AddSelection(s);
                 } else {

@@ -411,24 +411,34 @@ void TF_CSHFDisplay::FormShow()
     }
 }
 
-TOdds TF_CSHFDisplay::OutcomeOdds(int i, int oddsType) const
+QString TF_CSHFDisplay::MarketUrl(int kind)
+{
+    return UrlConfig
+        ? UrlConfig->GetURL(QString::fromLatin1(kind == 3 ? ProcKey::KPXCSURL : ProcKey::KPXHFURL))
+        : QString();
+}
+
+TOdds TF_CSHFDisplay::ReplyOdds(const TBaseStringList &reply, int i, int oddsType)
 {
     TOdds odds {unsigned(oddsType)};
-    const double value = Replies.GetFloatVar(QStringLiteral("ODDS"), i);
+    const double value = reply.GetFloatVar(QStringLiteral("ODDS"), i);
     if (oddsType == 2)
-        odds.Set(value, Replies.GetVar(QStringLiteral("ODDSUK"), i), 2);
+        odds.Set(value, reply.GetVar(QStringLiteral("ODDSUK"), i), 2);
     else if (oddsType == 3)
-        odds.Set(value, Replies.GetVar(QStringLiteral("ODDSUS"), i), 3);
+        odds.Set(value, reply.GetVar(QStringLiteral("ODDSUS"), i), 3);
     else
         odds.SetDecimal(value);
     return odds;
 }
 
+TOdds TF_CSHFDisplay::OutcomeOdds(int i, int oddsType) const
+{
+    return ReplyOdds(Replies, i, oddsType);
+}
+
 bool TF_CSHFDisplay::FetchOutcomes()
 {
-    const QString url = UrlConfig
-        ? UrlConfig->GetURL(QString::fromLatin1(Kind == 3 ? ProcKey::KPXCSURL : ProcKey::KPXHFURL))
-        : QString();
+    const QString url = MarketUrl(Kind);
     const QString query = QStringLiteral("Cat=") + QString::number(Category)
         + QStringLiteral("&EVID=") + QString::number(EventId);
     if (F_GetWebData) {

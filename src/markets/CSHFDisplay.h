@@ -88,6 +88,10 @@ public:
 
     // "  -  " with no figures, "(2 - 1)" for whole numbers, else "(1.50 - 0.00)".
     static QString FiguresText(double homeFigure, double awayFigure);
+    // The address of the correct-score (kind 3) or half-time/full-time (kind 5) market.
+    static QString MarketUrl(int kind);
+    // The odds of outcome i of a market reply in the terminal's notation.
+    static TOdds ReplyOdds(const TBaseStringList &reply, int i, int oddsType);
 
     QFrame *panMainDisplayCS = nullptr;
     QLabel *panTopHdr = nullptr;

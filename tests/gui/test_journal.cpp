@@ -228,8 +228,8 @@ TEST_F(JournalGuiTest, DayTotalsAgreeWithTheTerminalReportToTheCent)
               cents(report.labTotAmount->text()));
 }
 
-// The last placed coupon comes back with the selections still on offer at today's odds;
-// a withdrawn fixture is named.
+// The last placed coupon comes back with the selections still on offer at today's odds,
+// correct-score picks included; a withdrawn fixture or outcome is named.
 TEST(JournalReuse, ReuseLastCouponRefillsWhatIsStillOnOfferAtTodaysOdds)
 {
     TestEnv env;
@@ -260,9 +260,48 @@ TEST(JournalReuse, ReuseLastCouponRefillsWhatIsStillOnOfferAtTodaysOdds)
         }
     }
     ASSERT_EQ(picks.size(), 3);
+    // a correct-score pick and a half-time/full-time pick on two other fixtures
+    BettingStore::Fixture csFixture, hfFixture;
+    BettingStore::Outcome csPick, hfPick;
+    {
+        BettingStore store(server->Store());
+        for (const BettingStore::League &league : store.Leagues()) {
+            if (league.betType != 1)
+                continue;
+            for (const BettingStore::Fixture &f : store.Fixtures(league.id)) {
+                if (f.id == picks[0].id || f.id == picks[1].id || f.id == picks[2].id)
+                    continue;
+                if (csFixture.id == 0 && f.csEventId != 0)
+                    csFixture = f;
+                else if (hfFixture.id == 0 && f.hfEventId != 0)
+                    hfFixture = f;
+            }
+        }
+        ASSERT_NE(csFixture.id, 0);
+        ASSERT_NE(hfFixture.id, 0);
+        csPick = store.MarketOutcomes(Market::CorrectScore, csFixture.csEventId).value(0);
+        hfPick = store.MarketOutcomes(Market::HalfFull, hfFixture.hfEventId).value(0);
+        ASSERT_NE(csPick.id, 0);
+        ASSERT_NE(hfPick.id, 0);
+    }
+    auto marketPick = [](int kind, const BettingStore::Fixture &f, const BettingStore::Outcome &o) {
+        TFixtureSelections e;
+        e.SetHead(uint32_t(kind), 1, uint32_t(f.id), f.home + " - " + f.away,
+                  kind == 3 ? "Correct score" : "Half-time/full-time", true);
+        TItemSelection s;
+        s.CompetitorId = uint32_t(o.id);
+        s.Outcome = uint32_t(o.id);
+        s.Odds.SetDecimal(MakeOdds(o.numerator, o.denominator).value);
+        s.Label = e.LeagueName;
+        s.Label2 = o.name;
+        e.AddSelection(s);
+        return e;
+    };
     TCouponRecord coupon(CouponLimitsFromTexts());
     for (const BettingStore::Fixture &f : picks)
         ASSERT_TRUE(coupon.AddEntry(JournalFixture::HomeWin(f)));
+    ASSERT_TRUE(coupon.AddEntry(marketPick(3, csFixture, csPick)));
+    ASSERT_TRUE(coupon.AddEntry(marketPick(5, hfFixture, hfPick)));
     QWidget owner;
     TBetPlacement placement(&owner, coupon);
     ASSERT_EQ(placement.CheckStake(6.0), TBetPlacement::LimitResult::Ok);
@@ -279,6 +318,17 @@ TEST(JournalReuse, ReuseLastCouponRefillsWhatIsStillOnOfferAtTodaysOdds)
         q.addBindValue(picks[0].outcomes[0].id);
         ASSERT_TRUE(q.exec());
         ASSERT_GT(q.numRowsAffected(), 0);
+        // the correct-score price moves to 13/2; the half-time/full-time outcome is taken off
+        q.prepare("UPDATE outcomes SET num = 13, den = 2 WHERE outcome_id = ? AND event_id = ?");
+        q.addBindValue(csPick.id);
+        q.addBindValue(csFixture.csEventId);
+        ASSERT_TRUE(q.exec());
+        ASSERT_EQ(q.numRowsAffected(), 1);
+        q.prepare("DELETE FROM outcomes WHERE outcome_id = ? AND event_id = ?");
+        q.addBindValue(hfPick.id);
+        q.addBindValue(hfFixture.hfEventId);
+        ASSERT_TRUE(q.exec());
+        ASSERT_EQ(q.numRowsAffected(), 1);
     }
     recorder.Clear();
 
@@ -292,8 +342,19 @@ TEST(JournalReuse, ReuseLastCouponRefillsWhatIsStillOnOfferAtTodaysOdds)
     const QString message = recorder.Texts()[0];
     EXPECT_TRUE(message.contains(picks[1].Name())) << message.toStdString();
     EXPECT_FALSE(message.contains(picks[0].Name())) << message.toStdString();
-    EXPECT_TRUE(message.contains("2 selection(s) refilled")) << message.toStdString();
-    ASSERT_EQ(screen->Coupon->EntryCount, 2u);
+    EXPECT_TRUE(message.contains(hfFixture.home + " - " + hfFixture.away + ": " + hfPick.name))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(csPick.name)) << message.toStdString();
+    EXPECT_TRUE(message.contains("3 selection(s) refilled")) << message.toStdString();
+    ASSERT_EQ(screen->Coupon->EntryCount, 3u);
+    const TFixtureSelections *cs = screen->Coupon->FindEntry(uint32_t(csFixture.id));
+    ASSERT_TRUE(cs);
+    EXPECT_EQ(cs->BetType, 3u);
+    ASSERT_EQ(cs->SelectionCount, 1u);
+    EXPECT_EQ(cs->Selections[0].CompetitorId, uint32_t(csPick.id));
+    EXPECT_DOUBLE_EQ(cs->Selections[0].Odds.Value, 7.5); // 13/2
+    EXPECT_EQ(cs->Selections[0].Label2, csPick.name);
+    EXPECT_FALSE(screen->Coupon->FindEntry(uint32_t(hfFixture.id)));
     const TFixtureSelections *first = screen->Coupon->FindEntry(uint32_t(picks[0].id));
     ASSERT_TRUE(first);
     EXPECT_DOUBLE_EQ(first->Selections[0].Odds.Value, 6.0); // 5/1
