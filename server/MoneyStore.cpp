@@ -1,4 +1,5 @@
 #include "MoneyStore.h"
+#include "SqlStatements.h"
 
 #include "BettingStore.h"
 
@@ -19,18 +20,7 @@ using Wide = __int128;
 
 QSqlQuery Exec(const QSqlDatabase &db, const QString &sql, const QVariantList &args = {})
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (const QVariant &a : args)
-            q.addBindValue(a);
-        ok = q.exec();
-    }
-    if (!ok)
-        throw Exception(
-            QStringLiteral("Database error in \"%1\": %2").arg(sql, q.lastError().text()));
-    return q;
+    return SqlStatements::Run(db, sql, args);
 }
 
 qint64 ScalarInt(const QSqlDatabase &db, const QString &sql, const QVariantList &args = {})

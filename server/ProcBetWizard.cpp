@@ -1,4 +1,5 @@
 #include "BetWizard.h"
+#include "SqlStatements.h"
 
 #include "platform/Exceptions.h"
 
@@ -16,18 +17,7 @@ namespace {
 
 QSqlQuery Run(const QSqlDatabase &db, const QString &sql, const QVariantList &args = {})
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (const QVariant &a : args)
-            q.addBindValue(a);
-        ok = q.exec();
-    }
-    if (!ok)
-        throw Exception(
-            QStringLiteral("Database error in \"%1\": %2").arg(sql, q.lastError().text()));
-    return q;
+    return SqlStatements::Run(db, sql, args);
 }
 
 QString Money(qint64 cents)
