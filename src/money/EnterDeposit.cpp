@@ -177,24 +177,12 @@ void TF_EnterDeposit::FormShow()
 
 void TF_EnterDeposit::LoadCountries()
 {
-    if (!F_GetWebData)
-        return;
-    try {
-        F_GetWebData->LoadTelCodes(cbIntTelCodes, cbEuOnly->isChecked());
-    } catch (const Exception &e) {
-        // the list stays empty; the dialling code in the field can still be used
-        Messages::ShowError(QStringLiteral("The country list was not loaded (%1). The dialling "
-                                           "code shown can still be used.")
-                                .arg(ExchangeAnswered() ? e.Message() : ExchangeFailureText()));
-    }
-    cbIntTelCodes->setCurrentIndex(-1);
+    MoneyForms::LoadCountries(cbIntTelCodes, cbEuOnly->isChecked());
 }
 
 void TF_EnterDeposit::cbIntTelCodesChange()
 {
-    QString code = TF_GetWebData::TelCodeFromItem(cbIntTelCodes->currentText());
-    code.removeIf([](QChar c) { return !c.isDigit(); });
-    edIntTelCode->setText(code);
+    edIntTelCode->setText(MoneyForms::DiallingCode(cbIntTelCodes));
 }
 
 void TF_EnterDeposit::cbEuOnlyClick()

@@ -8,9 +8,11 @@
 #include "controls/Keypad.h"
 #include "controls/TerminalButton.h"
 #include "platform/Colors.h"
+#include "platform/Exceptions.h"
 #include "platform/Messages.h"
 #include "serverlink/GetWebData.h"
 
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,6 +129,27 @@ bool AskKeyboard(QWidget *form, const QString &prompt, int upTo, QString &text)
         return false;
     text = keyboard.edText->text();
     return true;
+}
+
+void LoadCountries(QComboBox *list, bool euOnly)
+{
+    if (!F_GetWebData)
+        return;
+    try {
+        F_GetWebData->LoadTelCodes(list, euOnly);
+    } catch (const Exception &e) {
+        Messages::ShowError(QStringLiteral("The country list was not loaded (%1). The dialling "
+                                           "code shown can still be used.")
+                                .arg(ExchangeAnswered() ? e.Message() : ExchangeFailureText()));
+    }
+    list->setCurrentIndex(-1);
+}
+
+QString DiallingCode(const QComboBox *list)
+{
+    QString code = TF_GetWebData::TelCodeFromItem(list->currentText());
+    code.removeIf([](QChar c) { return !c.isDigit(); });
+    return code;
 }
 
 } // namespace MoneyForms

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class QComboBox;
 class QDialog;
 class QKeyEvent;
 class QLineEdit;
@@ -34,6 +35,12 @@ TTerminalButton *CoverWithTouchButton(QWidget *form, QPushButton *button, int ta
 QString ExchangeFailureText();
 // True when the last exchange brought the server's reply (StatusCode 0 or 101).
 bool ExchangeAnswered();
+
+// Fills list with the server's countries (none selected); when they cannot be loaded the
+// operator is told and the list stays empty, since the dialling code shown still serves.
+void LoadCountries(QComboBox *list, bool euOnly);
+// The dialling code of the country chosen in list: the digits of its item.
+QString DiallingCode(const QComboBox *list);
 
 // Percent-encodes every character but the ASCII letters and digits (UTF-8 bytes as %XX), so
 // an operator's text stays one query value.

@@ -165,25 +165,12 @@ void TF_OpenClientAC::FormShow()
 
 void TF_OpenClientAC::LoadCountries()
 {
-    if (!F_GetWebData)
-        return;
-    try {
-        F_GetWebData->LoadTelCodes(cbTeleCodes, cbEuOnly->isChecked());
-    } catch (const Exception &e) {
-        // the list stays empty; the dialling code in the field can still be used
-        Messages::ShowError(QStringLiteral("The country list was not loaded (%1). The dialling "
-                                           "code shown can still be used.")
-                                .arg(ExchangeAnswered() ? e.Message() : ExchangeFailureText()));
-    }
-    cbTeleCodes->setCurrentIndex(-1);
+    MoneyForms::LoadCountries(cbTeleCodes, cbEuOnly->isChecked());
 }
 
 void TF_OpenClientAC::cbTeleCodesChange()
 {
-    // only the digits of an item are a dialling code
-    QString code = TF_GetWebData::TelCodeFromItem(cbTeleCodes->currentText());
-    code.removeIf([](QChar c) { return !c.isDigit(); });
-    edIntTelCode->setText(code);
+    edIntTelCode->setText(MoneyForms::DiallingCode(cbTeleCodes));
 }
 
 void TF_OpenClientAC::cbEuOnlyClick()

@@ -1,4 +1,5 @@
 #include "SelectReceiptType.h"
+#include "MoneyForms.h"
 
 #include "config/AppTextStrings.h"
 #include "config/Globals.h"
@@ -224,9 +225,7 @@ void TF_SelectReceiptType::cbIntTelCodesChange()
 {
     // an item without the EU list's comma form ("Name (44)") carries brackets: only the
     // digits are a dialling code
-    QString code = TF_GetWebData::TelCodeFromItem(cbIntTelCodes->currentText());
-    code.removeIf([](QChar c) { return !c.isDigit(); });
-    edIntTelCode->setText(code);
+    edIntTelCode->setText(MoneyForms::DiallingCode(cbIntTelCodes));
     edMobNum->setFocus();
 }
 
