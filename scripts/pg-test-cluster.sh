@@ -77,7 +77,7 @@ case "$cmd" in
       exit 1
     fi
     opts="-c listen_addresses=127.0.0.1 -c unix_socket_directories=$dir -c max_connections=300"
-    opts="$opts -c shared_buffers=64MB"
+    opts="$opts -c shared_buffers=64MB -c max_wal_size=96MB -c min_wal_size=32MB"
     if [ "$durable" -eq 0 ]; then
       opts="$opts -c fsync=off -c synchronous_commit=off -c full_page_writes=off"
     fi

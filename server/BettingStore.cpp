@@ -529,9 +529,7 @@ bool BettingStore::ConfirmBet(int betId, qint64 taxCents, double rate, const QDa
 {
     StoreTransaction t(m_store);
     const QSqlDatabase db = m_store.Database();
-    transNumber = ScalarInt(db,
-                            QStringLiteral("SELECT COALESCE(MAX(trans_num), 700000) + 1 "
-                                           "FROM bets"));
+    transNumber = int(m_store.NextNumber(ServerStore::BetTransNumbers));
     // the condition on confirmed makes a second confirmation change nothing
     QSqlQuery q
         = Exec(db,

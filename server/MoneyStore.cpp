@@ -583,8 +583,7 @@ MoneyStore::Deposit MoneyStore::StoreDeposit(const QString &accountId, qint64 am
     StoreTransaction t(m_store);
     const QSqlDatabase db = m_store.Database();
     Deposit d;
-    d.id = int(ScalarInt(db, QStringLiteral("SELECT COALESCE(MAX(deposit_id), ?) + 1 FROM deposits"),
-                         {FirstDepositId - 1}));
+    d.id = int(m_store.NextNumber(ServerStore::DepositIds));
     d.receipt = DrawReceiptNumber(db);
     d.accountId = accountId;
     d.amountCents = amountCents;
@@ -615,8 +614,7 @@ bool MoneyStore::ConfirmDeposit(int id, const QDateTime &at, int &transNumber)
 {
     StoreTransaction t(m_store);
     const QSqlDatabase db = m_store.Database();
-    transNumber = int(ScalarInt(
-        db, QStringLiteral("SELECT COALESCE(MAX(trans_num), 900000) + 1 FROM deposits")));
+    transNumber = int(m_store.NextNumber(ServerStore::DepositTransNumbers));
     QSqlQuery q = Exec(db,
                        QStringLiteral("UPDATE deposits SET confirmed = 1, confirmed_at = ?, "
                                       "trans_num = ? WHERE deposit_id = ? AND confirmed = 0"),
@@ -955,7 +953,6 @@ void MoneyStore::SeedDemo()
     };
     const DemoBet bets[] = {{{0, 1}, {0, 1}, 500, "DEMO_WIN_RECEIPT"},
                             {{1}, {0}, 250, "DEMO_LOST_RECEIPT"}};
-    qint64 trans = ScalarInt(db, QStringLiteral("SELECT COALESCE(MAX(trans_num), 700000) FROM bets"));
     for (const DemoBet &b : bets) {
         const QString receipt = MoneyStore::DrawReceiptNumber(db);
         const int size = int(b.legs.size());
@@ -966,7 +963,7 @@ void MoneyStore::SeedDemo()
                                           "1, ?, ?, 0, 0) RETURNING bet_id"),
                            {receipt, session, now, b.cents,
                             QStringLiteral("%1;%2").arg(size).arg(MoneyText(b.cents)), now,
-                            ++trans});
+                            m_store.NextNumber(ServerStore::BetTransNumbers)});
         const int betId = q.next() ? q.value(0).toInt() : 0;
         Exec(db,
              QStringLiteral("INSERT INTO bet_stakes(bet_id, size, amount_cents, lines) VALUES(?, "

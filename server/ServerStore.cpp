@@ -2,6 +2,7 @@
 
 #include "BetWizard.h"
 #include "BettingStore.h"
+#include "MoneyStore.h"
 #include "SqlStatements.h"
 #include "StoreDialect.h"
 
@@ -348,6 +349,14 @@ const TableDef Tables[] = {
 
 } // namespace
 
+const ServerStore::Counter ServerStore::BetTransNumbers {"bet_trans_num", "bets", "trans_num",
+                                                         700000};
+const ServerStore::Counter ServerStore::DepositTransNumbers {"deposit_trans_num", "deposits",
+                                                             "trans_num", 900000};
+// deposit ids are told from bet ids by their size
+const ServerStore::Counter ServerStore::DepositIds {"deposit_id", "deposits", "deposit_id",
+                                                    MoneyStore::FirstDepositId - 1};
+
 bool ParseTextLine(const QString &line, int &number, QString &text)
 {
     // the terminal reads its built-in copy of the table the same way
@@ -513,8 +522,29 @@ void ServerStore::CreateSchema()
           "CREATE INDEX IF NOT EXISTS fixtures_by_league ON fixtures(league_id, kickoff)",
           "CREATE INDEX IF NOT EXISTS requests_by_time ON requests(at)",
           "CREATE UNIQUE INDEX IF NOT EXISTS accounts_by_user_name ON accounts(lower(user_name))",
-          "CREATE UNIQUE INDEX IF NOT EXISTS accounts_by_email ON accounts(lower(email))"})
+          "CREATE UNIQUE INDEX IF NOT EXISTS accounts_by_email ON accounts(lower(email))",
+          // a logon looks for a replayed one: no scan of every session, and on PostgreSQL
+          // no read of the whole table that every other logon would run into
+          "CREATE INDEX IF NOT EXISTS sessions_by_seq ON sessions(seq, client_key)"})
         RunOnce(db, QString::fromLatin1(index));
+    if (m_dialect == StoreDialect::Postgres) {
+        // made once, under the schema lock, starting after what the table holds
+        for (const Counter *c : {&BetTransNumbers, &DepositTransNumbers, &DepositIds}) {
+            QSqlQuery exists = RunOnce(
+                db,
+                QStringLiteral("SELECT 1 FROM pg_class WHERE relkind = 'S' AND relname = '%1'")
+                    .arg(QLatin1String(c->sequence)));
+            if (exists.next())
+                continue;
+            RunOnce(db, QStringLiteral("CREATE SEQUENCE %1").arg(QLatin1String(c->sequence)));
+            RunOnce(db,
+                    QStringLiteral("SELECT setval('%1', GREATEST(%2, (SELECT COALESCE(MAX(%3), "
+                                   "0) FROM %4)), true)")
+                        .arg(QLatin1String(c->sequence))
+                        .arg(c->base)
+                        .arg(QLatin1String(c->column), QLatin1String(c->table)));
+        }
+    }
     t.Commit();
 }
 
@@ -578,6 +608,21 @@ void StoreTransaction::Commit()
 {
     m_done = true;
     m_store.Commit();
+}
+
+qint64 ServerStore::NextNumber(const Counter &counter)
+{
+    QSqlQuery q = m_dialect == StoreDialect::Postgres
+        ? Run(Database(),
+              QStringLiteral("SELECT nextval('%1')").arg(QLatin1String(counter.sequence)))
+        : Run(Database(),
+              QStringLiteral("SELECT COALESCE(MAX(%1), %2) + 1 FROM %3")
+                  .arg(QLatin1String(counter.column))
+                  .arg(counter.base)
+                  .arg(QLatin1String(counter.table)));
+    if (!q.next())
+        Raise(QStringLiteral("Cannot count"), QLatin1String(counter.sequence));
+    return q.value(0).toLongLong();
 }
 
 QString ServerStore::Meta(const QString &name) const

@@ -66,6 +66,20 @@ public:
         bool eu = false;
     };
 
+    // A number counted up with its table: transaction numbers, deposit ids. On PostgreSQL it
+    // is an SQL sequence, so that servers counting at the same moment never meet; on
+    // SQLite, where one server writes, the largest number in the table plus one.
+    struct Counter
+    {
+        const char *sequence;
+        const char *table;
+        const char *column;
+        qint64 base; // the first number is base + 1
+    };
+    static const Counter BetTransNumbers;
+    static const Counter DepositTransNumbers;
+    static const Counter DepositIds;
+
     using Storage = ServerStoreStorage;
     using Options = ServerStoreOptions;
     static constexpr int DefaultPasswordIterations = ServerStoreOptions::DefaultPasswordIterations;
@@ -102,6 +116,7 @@ public:
     void Rollback();
 
     // Every operation below raises Exception when the database fails.
+    qint64 NextNumber(const Counter &counter);
     QString Meta(const QString &name) const;
     void SetMeta(const QString &name, const QString &value);
 

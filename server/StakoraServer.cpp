@@ -10,10 +10,12 @@
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -352,6 +354,8 @@ ProcReply StakoraServer::Dispatch(const ProcRequest &r, int &sessionNumber)
     }
     // a request that lost a race with another server process on a shared database is run
     // again from the start: its transaction left nothing behind
+    QElapsedTimer racing;
+    racing.start();
     for (int attempt = 1;; ++attempt) {
         ProcContext ctx {*m_store, r, BaseUrl(), m_newestVersion, std::nullopt, &m_clock};
         sessionNumber = 0;
@@ -386,9 +390,12 @@ ProcReply StakoraServer::Dispatch(const ProcRequest &r, int &sessionNumber)
             t.Commit();
             return reply;
         } catch (const StoreConflict &e) {
-            if (attempt < MaxConflictAttempts) {
+            if (attempt < MaxConflictAttempts && racing.elapsed() < MaxConflictMs) {
                 qCInfo(lcServer, "%s ran into another server process (attempt %d): %s",
                        qPrintable(r.key), attempt, e.what());
+                // a moment apart, so that the same two do not meet again at once
+                QThread::usleep(
+                    QRandomGenerator::global()->bounded(1000u * uint(qMin(attempt, 8))));
                 continue;
             }
             qCWarning(lcServer, "%s gave up after %d attempts: %s", qPrintable(r.key), attempt,

@@ -167,8 +167,10 @@ private:
     // Milliseconds a logon of this user must still wait after wrong passwords.
     qint64 LogonHold(const ProcRequest &request, QString &user) const;
 
-    // runs of one request that lost a race with another server process
-    static constexpr int MaxConflictAttempts = 8;
+    // A request that lost a race with another server process is run again, within these
+    // bounds; past them the terminal is told it was not carried out.
+    static constexpr int MaxConflictAttempts = 50;
+    static constexpr qint64 MaxConflictMs = 3000;
 
     Options m_options;
     std::unique_ptr<ServerStore> m_store;

@@ -89,11 +89,32 @@ QString NewPostgresDatabase()
     return db.toString();
 }
 
+void DropPostgresDatabase(const QString &url)
+{
+    QSqlDatabase admin = QSqlDatabase::database(QStringLiteral("test-cluster-admin"), false);
+    const QString name = QUrl(url).path().mid(1);
+    if (!admin.isOpen() || name.isEmpty())
+        return;
+    QSqlQuery q(admin);
+    q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+}
+
+namespace {
+
+// the databases of TestDatabase, by folder and name
+QHash<QString, QString> &MadeDatabases()
+{
+    static QHash<QString, QString> made;
+    return made;
+}
+
+} // namespace
+
 QString TestDatabase(const QString &folder, const QString &name)
 {
     if (!TestsOnPostgres())
         return folder + QLatin1Char('/') + name + QStringLiteral(".db");
-    static QHash<QString, QString> made;
+    QHash<QString, QString> &made = MadeDatabases();
     const QString key = folder + QLatin1Char('/') + name;
     auto it = made.find(key);
     if (it == made.end()) {
@@ -122,6 +143,15 @@ TestEnv::TestEnv()
 
 TestEnv::~TestEnv()
 {
+    // a test's databases go with its folder: the cluster's disk is not the test's to fill
+    for (auto it = MadeDatabases().begin(); it != MadeDatabases().end();) {
+        if (it.key().startsWith(Root() + QLatin1Char('/'))) {
+            DropPostgresDatabase(it.value());
+            it = MadeDatabases().erase(it);
+        } else {
+            ++it;
+        }
+    }
     TRegistry::CloseStores();
     QDir::setCurrent(m_oldCwd);
     AppPaths::SetProgramPath(QString());

@@ -58,3 +58,5 @@ QString TestDatabase(const QString &folder, const QString &name = QStringLiteral
 bool TestsOnPostgres();
 // A fresh, empty PostgreSQL database of the test cluster; empty when there is none.
 QString NewPostgresDatabase();
+// Removes a database NewPostgresDatabase made (its connections are ended).
+void DropPostgresDatabase(const QString &url);

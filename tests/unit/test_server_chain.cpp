@@ -69,6 +69,8 @@ protected:
         }
         // how often the two really met: a request run again after losing a race
         std::printf("requests run again after a conflict: %d\n", conflicts);
+        store.reset();
+        DropPostgresDatabase(database);
     }
 
     quint16 Start(QProcess &p)
