@@ -86,6 +86,9 @@ QString TableSql(StoreDialect dialect, const QString &create)
     sql.replace(real, QStringLiteral("DOUBLE PRECISION"));
     // case-blind uniqueness comes from the lower() indexes of the table list
     sql.remove(QStringLiteral(" COLLATE NOCASE"));
+    // text compares and sorts by its bytes, as SQLite's does, whatever the cluster's locale
+    static const QRegularExpression text(QStringLiteral("\\bTEXT\\b"));
+    sql.replace(text, QStringLiteral("TEXT COLLATE \"C\""));
     return sql;
 }
 

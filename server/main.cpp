@@ -125,7 +125,8 @@ int main(int argc, char **argv)
         QStringLiteral("N"), QStringLiteral("30"));
     const QCommandLineOption syncOption(
         QStringLiteral("sync"),
-        QStringLiteral("Storage: full (default; survives a power cut), normal, or rollback."),
+        QStringLiteral(
+            "SQLite storage: full (default; survives a power cut), normal, or rollback."),
         QStringLiteral("MODE"), QStringLiteral("full"));
     const QCommandLineOption demoInfoOption(
         QStringLiteral("write-demo-info"),
@@ -176,6 +177,12 @@ int main(int argc, char **argv)
             return 2;
         }
         options.publicUrl = url.toString();
+    }
+    if (parser.isSet(syncOption) && StoreDialects::IsPostgresAddress(parser.value(dbOption))) {
+        std::fprintf(stderr,
+                     "stakora-server: --sync is for an SQLite file; PostgreSQL's own "
+                     "settings (synchronous_commit) decide\n");
+        return 2;
     }
     const QString sync = parser.value(syncOption).toLower();
     if (sync == QLatin1String("full"))

@@ -68,6 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadStart {"PostgresAddressWithoutDatabase",
                   {"--port", "0", "--db", "postgresql://shop@127.0.0.1:5432/"},
                   "names no database"},
+        BadStart {
+            "SyncModeForPostgres",
+            {"--port", "0", "--db", "postgresql://shop@127.0.0.1:1/chain", "--sync", "normal"},
+            "--sync is for an SQLite file"},
         BadStart {"PublicAddressNotHttp",
                   {"--port", "0", "--db", "ROOT/s.db", "--public-url", "ftp://shop/"},
                   "invalid --public-url"}),
