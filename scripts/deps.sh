@@ -6,6 +6,7 @@ STAKORA_PACKAGES=(
   qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev
   libgtest-dev libgmock-dev libbenchmark-dev libzxing-dev
   poppler-utils xvfb xauth fonts-dejavu-core openssl
+  dpkg-dev
 )
 
 stakora_install_deps() {
