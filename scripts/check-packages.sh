@@ -31,12 +31,12 @@ started=$(date +%s)
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/stakora-packages.XXXXXX")
 groups=()
 cleanup() {
-    local g i
+    local g
     # each program was started as the leader of its own process group: the group takes the
     # browser's helper processes with it
     for g in "${groups[@]}"; do kill -TERM -- "-$g" 2>/dev/null || true; done
     for g in "${groups[@]}"; do
-        for i in $(seq 50); do
+        for _ in $(seq 50); do
             kill -0 -- "-$g" 2>/dev/null || break
             sleep 0.1
         done
@@ -49,8 +49,8 @@ trap 'exit 130' INT TERM
 
 # Waits until file holds a line matching the extended regex; false after seconds.
 wait_for() {
-    local file=$1 regex=$2 seconds=$3 i
-    for i in $(seq $((seconds * 10))); do
+    local file=$1 regex=$2 seconds=$3
+    for _ in $(seq $((seconds * 10))); do
         grep -Eq -- "$regex" "$file" 2>/dev/null && return 0
         sleep 0.1
     done
@@ -234,6 +234,7 @@ mkdir -p "$state"
 db=$state/stakora.db
 args=()
 for word in $exec_start; do
+    # shellcheck disable=SC2016 # the unit's variables, as written in it
     case "$word" in
     "$program") args+=("$root$program") ;;
     '${STAKORA_DB}') args+=("$db") ;;
@@ -252,7 +253,7 @@ printf 'counter-pass\n' | "$root/usr/bin/stakora-server" --db "$db" --add-user c
 grep -q "user 'clerk' added" "$tmp/adduser.log" || fail "--add-user did not say it added the user"
 
 setsid "${args[@]}" >"$tmp/server.out" 2>"$tmp/server.log" </dev/null &
-groups+=($!)
+groups+=("$!")
 wait_for "$tmp/server.out" '^stakora-server listening on http://127\.0\.0\.1:[0-9]+/$' 30 \
     || { cat "$tmp/server.log" >&2; fail "the unpacked server did not start: ${args[*]}"; }
 url=$(sed -n 's/^stakora-server listening on //p' "$tmp/server.out")
@@ -273,7 +274,7 @@ env -u STAKORA_PROGRAM_DIR -u STAKORA_REGISTRY_DIR -u STAKORA_PDF_DIR -u XDG_CON
     QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --no-sandbox" \
     setsid "$root/usr/bin/stakora" >"$tmp/terminal.log" 2>&1 </dev/null &
 terminal_pid=$!
-groups+=($terminal_pid)
+groups+=("$terminal_pid")
 
 # the terminal's first exchanges: the text table, then the start page in its browser
 talked() {
@@ -281,7 +282,7 @@ talked() {
         && grep -q 'GET START_PAGE status page ' "$tmp/server.log" \
         && grep -qF "navigate ${url}start.html" "$tmp/terminal.log"
 }
-for i in $(seq 900); do
+for _ in $(seq 900); do
     talked && break
     kill -0 "$terminal_pid" 2>/dev/null || break
     sleep 0.1
@@ -299,7 +300,7 @@ kill -0 "$terminal_pid" 2>/dev/null || fail "the terminal ended by itself"
 work=$home/.local/share/stakora/work
 for picture in BtnBlank1.jpg BtnBlank2.jpg; do
     target=$(readlink -f "$work/$picture" || true)
-    [ "$target" = "$root/usr/share/stakora/$picture" ] && [ -s "$target" ] \
+    { [ "$target" = "$root/usr/share/stakora/$picture" ] && [ -s "$target" ]; } \
         || fail "the launcher's working folder does not hold $picture from /usr/share/stakora"
 done
 [ -s "$home/.config/stakora/HKEY_CURRENT_USER.sqlite" ] \
