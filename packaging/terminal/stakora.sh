@@ -10,8 +10,13 @@
 set -eu
 self=$(readlink -f "$0")
 usr=$(dirname "$(dirname "$self")")
-# the folders are found from this script's own place, so an unpacked copy runs as well
-top=${usr%/usr}
+# the folders are found from this script's own place, so that an unpacked copy runs as
+# well; /etc is the system's for any other prefix (/usr/local), where cmake --install puts
+# the logo
+case $usr in
+*/usr) top=${usr%/usr} ;;
+*) top= ;;
+esac
 : "${STAKORA_PROGRAM_DIR:=$top/etc/stakora}"
 export STAKORA_PROGRAM_DIR
 if [ ! -f "$STAKORA_PROGRAM_DIR/URLCFG.TXT" ]; then
