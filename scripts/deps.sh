@@ -6,6 +6,7 @@ STAKORA_PACKAGES=(
   qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev
   libgtest-dev libgmock-dev libbenchmark-dev libzxing-dev
   poppler-utils xvfb xauth fonts-dejavu-core openssl
+  libqt6sql6-psql postgresql-15
   dpkg-dev
 )
 

@@ -456,20 +456,23 @@ void BettingStore::StoreBet(int sessionNumber, qint64 totalCents, const QString 
     QSqlQuery q
         = Exec(db,
                QStringLiteral("INSERT INTO bets(receipt, session_no, placed_at, "
-                              "total_cents, stake_text, confirmed) VALUES(?, ?, ?, ?, ?, 0)"),
+                              "total_cents, stake_text, confirmed) VALUES(?, ?, ?, ?, ?, 0) "
+                              "RETURNING bet_id"),
                {receipt, sessionNumber, NowText(), totalCents, stakeText});
-    betId = q.lastInsertId().toInt();
+    betId = q.next() ? q.value(0).toInt() : 0;
     for (const StakeLine &s : stakes)
         Exec(db,
              QStringLiteral(
                  "INSERT INTO bet_stakes(bet_id, size, amount_cents, lines) VALUES(?, ?, ?, ?)"),
              {betId, s.size, s.amountCents, s.lines});
+    int pick = 0;
     for (const Leg &l : legs)
         Exec(db,
              QStringLiteral("INSERT INTO bet_legs(bet_id, leg_no, bet_type, event_id, outcome_id, "
-                            "outcome_name, event_name, odds) VALUES(?, ?, ?, ?, ?, ?, ?, ?)"),
+                            "outcome_name, event_name, odds, pick_no) VALUES(?, ?, ?, ?, ?, ?, ?, "
+                            "?, ?)"),
              {betId, l.legNumber, l.betType, l.eventId, l.outcomeId, l.outcomeName, l.eventName,
-              l.oddsText});
+              l.oddsText, ++pick});
     t.Commit();
 }
 
@@ -512,7 +515,7 @@ QList<BettingStore::Leg> BettingStore::BetLegs(int betId) const
     QSqlQuery q = Exec(m_store.Database(),
                        QStringLiteral("SELECT leg_no, bet_type, event_id, outcome_id, "
                                       "outcome_name, event_name, odds FROM bet_legs WHERE "
-                                      "bet_id = ? ORDER BY leg_no, rowid"),
+                                      "bet_id = ? ORDER BY leg_no, pick_no"),
                        {betId});
     while (q.next())
         result.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(),
@@ -608,11 +611,7 @@ QList<BettingStore::SmsReceipt> BettingStore::SmsReceipts() const
 
 void SeedBettingCatalogue(const QSqlDatabase &db)
 {
-    Exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS outcomes_by_id ON outcomes(outcome_id)"));
-    Exec(db,
-         QStringLiteral("CREATE INDEX IF NOT EXISTS fixtures_by_league ON fixtures(league_id, "
-                        "kickoff)"));
-
+    // its indexes come with the rest of the schema
     // kick-offs on the quarter hour, from an hour and a half after the database was made
     const qint64 nowSecs = QDateTime::currentSecsSinceEpoch();
     const qint64 firstSecs = (nowSecs / 900 + 1) * 900 + 5400;

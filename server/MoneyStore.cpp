@@ -512,7 +512,7 @@ MoneyStore::Winnings MoneyStore::PayWinnings(const QString &receipt, int session
 
 std::optional<MoneyStore::Account> MoneyStore::FindAccount(const QString &id) const
 {
-    return AccountWhere(m_store.Database(), QStringLiteral("account_id = ? COLLATE NOCASE"),
+    return AccountWhere(m_store.Database(), QStringLiteral("lower(account_id) = lower(?)"),
                         id.trimmed());
 }
 
@@ -523,22 +523,22 @@ std::optional<MoneyStore::Account> MoneyStore::FindAccountByMobile(const QString
 
 std::optional<MoneyStore::Account> MoneyStore::FindAccountByEmail(const QString &email) const
 {
-    return AccountWhere(m_store.Database(), QStringLiteral("email = ? COLLATE NOCASE"),
+    return AccountWhere(m_store.Database(), QStringLiteral("lower(email) = lower(?)"),
                         email.trimmed());
 }
 
 std::optional<MoneyStore::Account> MoneyStore::FindAccountByUser(const QString &userName) const
 {
-    return AccountWhere(m_store.Database(), QStringLiteral("user_name = ? COLLATE NOCASE"),
+    return AccountWhere(m_store.Database(), QStringLiteral("lower(user_name) = lower(?)"),
                         userName.trimmed());
 }
 
 bool MoneyStore::UserNameTaken(const QString &userName) const
 {
     return ScalarInt(m_store.Database(),
-                     QStringLiteral("SELECT (SELECT count(*) FROM accounts WHERE user_name = ? "
-                                    "COLLATE NOCASE) + (SELECT count(*) FROM users WHERE name = ? "
-                                    "COLLATE NOCASE)"),
+                     QStringLiteral("SELECT (SELECT count(*) FROM accounts WHERE lower(user_name) "
+                                    "= lower(?)) + (SELECT count(*) FROM users WHERE lower(name) "
+                                    "= lower(?))"),
                      {userName, userName})
         > 0;
 }
@@ -546,7 +546,7 @@ bool MoneyStore::UserNameTaken(const QString &userName) const
 bool MoneyStore::IsOperatorName(const QString &userName) const
 {
     return ScalarInt(m_store.Database(),
-                     QStringLiteral("SELECT count(*) FROM users WHERE name = ? COLLATE NOCASE"),
+                     QStringLiteral("SELECT count(*) FROM users WHERE lower(name) = lower(?)"),
                      {userName})
         > 0;
 }
@@ -688,10 +688,10 @@ bool MoneyStore::CreatePayoutRequest(const QString &account, qint64 amountCents,
                        QStringLiteral("INSERT INTO payout_requests(rcode, receipt_code, account_id, "
                                       "amount_cents, charge_cents, status, wrong_codes, "
                                       "created_at, forced, approved) VALUES(?, ?, ?, ?, ?, ?, 0, "
-                                      "?, 0, 0)"),
+                                      "?, 0, 0) RETURNING wid"),
                        {rcode, receiptCode, a->id, amountCents, chargeCents,
                         noCode ? int(NoCodeNeeded) : int(Open), NowText()});
-    const int wid = q.lastInsertId().toInt();
+    const int wid = q.next() ? q.value(0).toInt() : 0;
     t.Commit();
     request = *FindPayoutRequest(wid);
     return true;
@@ -889,16 +889,19 @@ void MoneyStore::SeedDemo()
     if (!demoUser || !league)
         return; // no demo user or catalogue: not a demo database
     auto meta = [&](const char *name, const QString &value) {
-        Exec(db, QStringLiteral("INSERT OR REPLACE INTO meta(name, value) VALUES(?, ?)"),
+        Exec(db,
+             QStringLiteral("INSERT INTO meta(name, value) VALUES(?, ?) ON CONFLICT(name) DO "
+                            "UPDATE SET value = excluded.value"),
              {QLatin1String(name), value});
     };
     const QString now = NowText();
     // the demo counter's earlier shift, which sold the two receipts
     QSqlQuery s = Exec(db,
                        QStringLiteral("INSERT INTO sessions(user_id, client_key, server_key, "
-                                      "is_open, opened_at, closed_at) VALUES(?, '0', '0', 0, ?, ?)"),
+                                      "is_open, opened_at, closed_at) VALUES(?, '0', '0', 0, ?, "
+                                      "?) RETURNING session_no"),
                        {demoUser, now, now});
-    const int session = s.lastInsertId().toInt();
+    const int session = s.next() ? s.value(0).toInt() : 0;
 
     // two fixtures of yesterday with their results
     const qint64 yesterday = (QDateTime::currentSecsSinceEpoch() / 900) * 900 - 86400;
@@ -960,11 +963,11 @@ void MoneyStore::SeedDemo()
                            QStringLiteral("INSERT INTO bets(receipt, session_no, placed_at, "
                                           "total_cents, stake_text, confirmed, confirmed_at, "
                                           "trans_num, tax_cents, tax_rate) VALUES(?, ?, ?, ?, ?, "
-                                          "1, ?, ?, 0, 0)"),
+                                          "1, ?, ?, 0, 0) RETURNING bet_id"),
                            {receipt, session, now, b.cents,
                             QStringLiteral("%1;%2").arg(size).arg(MoneyText(b.cents)), now,
                             ++trans});
-        const int betId = q.lastInsertId().toInt();
+        const int betId = q.next() ? q.value(0).toInt() : 0;
         Exec(db,
              QStringLiteral("INSERT INTO bet_stakes(bet_id, size, amount_cents, lines) VALUES(?, "
                             "?, ?, 1)"),

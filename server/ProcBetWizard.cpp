@@ -148,10 +148,11 @@ int Generate(ServerStore &store, int sessionNumber, qint64 stakeCents, qint64 pa
     const QSqlDatabase db = store.Database();
     QSqlQuery q = Run(db,
                       QStringLiteral("INSERT INTO generated_bets(session_no, stake_cents, "
-                                     "payout_cents, created_at) VALUES(?, ?, ?, ?)"),
+                                     "payout_cents, created_at) VALUES(?, ?, ?, ?) "
+                                     "RETURNING cgb_id"),
                       {sessionNumber, stakeCents, payoutCents,
                        QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)});
-    const int id = q.lastInsertId().toInt();
+    const int id = q.next() ? q.value(0).toInt() : 0;
     int legNumber = 0;
     for (const BetGenerator::Leg &leg : r.Legs) {
         const BettingStore::Fixture &f = fixtures[leg.FixtureIndex];

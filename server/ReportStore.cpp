@@ -56,10 +56,7 @@ QString KindText(Kind kind)
 
 bool TableExists(const QSqlDatabase &db, const char *table)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
-    q.addBindValue(QString::fromLatin1(table));
-    return q.exec() && q.next();
+    return db.tables().contains(QString::fromLatin1(table));
 }
 
 struct Row

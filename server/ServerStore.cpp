@@ -3,6 +3,7 @@
 #include "BetWizard.h"
 #include "BettingStore.h"
 #include "SqlStatements.h"
+#include "StoreDialect.h"
 
 #include "config/DefaultTexts.h"
 #include "platform/Exceptions.h"
@@ -150,8 +151,8 @@ void SeedTexts(const QSqlDatabase &db)
         QString text;
         if (ParseTextLine(line, n, text))
             Run(db,
-                QStringLiteral(
-                    "INSERT OR REPLACE INTO texts(region_id, num, text) VALUES(1, ?, ?)"),
+                QStringLiteral("INSERT INTO texts(region_id, num, text) VALUES(1, ?, ?) ON "
+                               "CONFLICT(region_id, num) DO UPDATE SET text = excluded.text"),
                 {n, text});
     }
 }
@@ -275,7 +276,8 @@ const TableDef Tables[] = {
      "CREATE TABLE bet_legs(bet_id INTEGER NOT NULL REFERENCES bets(bet_id), "
      "leg_no INTEGER NOT NULL, bet_type INTEGER NOT NULL, event_id INTEGER NOT NULL, "
      "outcome_id INTEGER NOT NULL, outcome_name TEXT NOT NULL, event_name TEXT NOT NULL, "
-     "odds TEXT NOT NULL, PRIMARY KEY(bet_id, leg_no, outcome_id))",
+     "odds TEXT NOT NULL, pick_no INTEGER NOT NULL DEFAULT 0, "
+     "PRIMARY KEY(bet_id, leg_no, outcome_id))",
      nullptr},
     {"bet_stakes",
      "CREATE TABLE bet_stakes(bet_id INTEGER NOT NULL REFERENCES bets(bet_id), "
@@ -352,9 +354,18 @@ bool ParseTextLine(const QString &line, int &number, QString &text)
     return ParseTextTableLine(line, number, text);
 }
 
-ServerStore::ServerStore(const QString &path, const Options &options)
+ServerStore::ServerStore(const QString &database, const Options &options)
     : m_connection(QStringLiteral("stakora-server-%1").arg(++connectionCounter)), m_options(options)
 {
+    if (StoreDialects::IsPostgresAddress(database))
+        OpenPostgres(database);
+    else
+        OpenSqlite(database);
+}
+
+void ServerStore::OpenSqlite(const QString &path)
+{
+    m_dialect = StoreDialect::Sqlite;
     // a new file is made owner-only before SQLite opens it; its journal and WAL files take
     // the same permissions
     if (!path.isEmpty() && path != QLatin1String(":memory:") && !QFile::exists(path)) {
@@ -372,7 +383,7 @@ ServerStore::ServerStore(const QString &path, const Options &options)
     try {
         // a file that is not a database fails here rather than on the first request
         RunOnce(db, QStringLiteral("PRAGMA foreign_keys = ON"));
-        switch (options.storage) {
+        switch (m_options.storage) {
         case Storage::RollbackFull:
             RunOnce(db, QStringLiteral("PRAGMA journal_mode = DELETE"));
             RunOnce(db, QStringLiteral("PRAGMA synchronous = FULL"));
@@ -392,6 +403,53 @@ ServerStore::ServerStore(const QString &path, const Options &options)
         m_open = true;
     } catch (const Exception &e) {
         m_error = e.Message();
+        SqlStatements::Drop(m_connection);
+        db.close();
+    }
+}
+
+void ServerStore::OpenPostgres(const QString &address)
+{
+    m_dialect = StoreDialect::Postgres;
+    PostgresAddress a;
+    if (!StoreDialects::ParsePostgresAddress(address, a, m_error))
+        return;
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
+        m_error = QStringLiteral("Qt's PostgreSQL driver is not installed (libqt6sql6-psql)");
+        return;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
+    db.setHostName(a.host);
+    db.setPort(a.port);
+    db.setUserName(a.user);
+    db.setDatabaseName(a.database);
+    // no password here: libpq reads PGPASSWORD or the pgpass file itself
+    db.setConnectOptions(a.connectOptions.join(QLatin1Char(';')));
+    if (!db.open()) {
+        m_error = db.lastError().text();
+        return;
+    }
+    try {
+        // every request is one transaction that behaves as if it ran alone, whichever server
+        // process runs it; one that lost a race to another process is run again
+        RunOnce(db,
+                QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL "
+                               "SERIALIZABLE"));
+        RunOnce(db, QStringLiteral("SET client_encoding = 'UTF8'"));
+        RunOnce(db, QStringLiteral("SET client_min_messages = warning"));
+        // server processes starting together: one makes the tables, the others wait for it
+        RunOnce(db, QStringLiteral("SELECT pg_advisory_lock(%1)").arg(SchemaLockKey));
+        try {
+            CreateSchema();
+        } catch (...) {
+            RunOnce(db, QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(SchemaLockKey));
+            throw;
+        }
+        RunOnce(db, QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(SchemaLockKey));
+        m_open = true;
+    } catch (const Exception &e) {
+        m_error = e.Message();
+        SqlStatements::Drop(m_connection);
         db.close();
     }
 }
@@ -415,8 +473,8 @@ QSqlDatabase ServerStore::Database() const
 void ServerStore::CreateSchema()
 {
     QSqlDatabase db = Database();
-    QStringList existing = db.tables();
     StoreTransaction t(*this);
+    QStringList existing = db.tables();
     // a request log of an older file held queries and bodies: it goes, metadata only stays
     if (existing.contains(QLatin1String("requests"))) {
         const QSqlRecord columns = db.record(QStringLiteral("requests"));
@@ -434,18 +492,28 @@ void ServerStore::CreateSchema()
                 QStringLiteral("ALTER TABLE users ADD COLUMN last_failed_at INTEGER NOT NULL "
                                "DEFAULT 0"));
     }
+    if (existing.contains(QLatin1String("bet_legs"))
+        && !db.record(QStringLiteral("bet_legs")).contains(QStringLiteral("pick_no"))) {
+        // an older SQLite file kept the order of a leg's picks only in its row ids
+        RunOnce(
+            db,
+            QStringLiteral("ALTER TABLE bet_legs ADD COLUMN pick_no INTEGER NOT NULL DEFAULT 0"));
+        RunOnce(db, QStringLiteral("UPDATE bet_legs SET pick_no = rowid"));
+    }
     seedIterations = m_options.passwordIterations;
     for (const TableDef &def : Tables) {
         if (existing.contains(QLatin1String(def.name)))
             continue;
-        RunOnce(db, QString::fromUtf8(def.create));
+        RunOnce(db, StoreDialects::TableSql(m_dialect, QString::fromUtf8(def.create)));
         if (def.seed && (!def.demoSeed || m_options.demo))
             def.seed(db);
     }
     for (const char *index :
          {"CREATE INDEX IF NOT EXISTS outcomes_by_id ON outcomes(outcome_id)",
           "CREATE INDEX IF NOT EXISTS fixtures_by_league ON fixtures(league_id, kickoff)",
-          "CREATE INDEX IF NOT EXISTS requests_by_time ON requests(at)"})
+          "CREATE INDEX IF NOT EXISTS requests_by_time ON requests(at)",
+          "CREATE UNIQUE INDEX IF NOT EXISTS accounts_by_user_name ON accounts(lower(user_name))",
+          "CREATE UNIQUE INDEX IF NOT EXISTS accounts_by_email ON accounts(lower(email))"})
         RunOnce(db, QString::fromLatin1(index));
     t.Commit();
 }
@@ -476,9 +544,11 @@ bool ServerStore::Commit()
     QSqlDatabase db = Database();
     SqlStatements::Reset(m_connection);
     if (!db.commit()) {
-        const QString error = db.lastError().text();
+        const QSqlError error = db.lastError();
         db.rollback();
-        Raise(QStringLiteral("Cannot commit"), error);
+        if (StoreDialects::IsConflict(m_dialect, error))
+            throw StoreConflict(QStringLiteral("Cannot commit: ") + error.text());
+        Raise(QStringLiteral("Cannot commit"), error.text());
     }
     return true;
 }
@@ -519,7 +589,9 @@ QString ServerStore::Meta(const QString &name) const
 void ServerStore::SetMeta(const QString &name, const QString &value)
 {
     StoreTransaction t(*this);
-    Run(Database(), QStringLiteral("INSERT OR REPLACE INTO meta(name, value) VALUES(?, ?)"),
+    Run(Database(),
+        QStringLiteral("INSERT INTO meta(name, value) VALUES(?, ?) ON CONFLICT(name) DO UPDATE "
+                       "SET value = excluded.value"),
         {name, value});
     t.Commit();
 }
@@ -595,9 +667,11 @@ int ServerStore::OpenSession(int userId, const QString &clientKey, const QString
     QSqlQuery q
         = Run(Database(),
               QStringLiteral("INSERT INTO sessions(user_id, client_key, server_key, seq, is_open, "
-                             "opened_at) VALUES(?, ?, ?, ?, 1, ?)"),
+                             "opened_at) VALUES(?, ?, ?, ?, 1, ?) RETURNING session_no"),
               {userId, clientKey, serverKey, seq, Now()});
-    const int number = q.lastInsertId().toInt();
+    if (!q.next())
+        Raise(QStringLiteral("Cannot open a session"), QStringLiteral("no session number"));
+    const int number = q.value(0).toInt();
     t.Commit();
     return number;
 }
@@ -653,8 +727,8 @@ void ServerStore::MarkTokenUsed(int number, const QString &token)
 {
     StoreTransaction t(*this);
     Run(Database(),
-        QStringLiteral(
-            "INSERT OR IGNORE INTO used_tokens(session_no, token, used_at) VALUES(?, ?, ?)"),
+        QStringLiteral("INSERT INTO used_tokens(session_no, token, used_at) VALUES(?, ?, ?) "
+                       "ON CONFLICT DO NOTHING"),
         {number, token, Now()});
     t.Commit();
 }
@@ -702,7 +776,9 @@ void ServerStore::SetText(int regionId, int number, const QString &text)
         Run(db,
             QStringLiteral("INSERT INTO regions(region_id, name, strings_version) VALUES(?, ?, 0)"),
             {regionId, QStringLiteral("Region %1").arg(regionId)});
-    Run(db, QStringLiteral("INSERT OR REPLACE INTO texts(region_id, num, text) VALUES(?, ?, ?)"),
+    Run(db,
+        QStringLiteral("INSERT INTO texts(region_id, num, text) VALUES(?, ?, ?) ON "
+                       "CONFLICT(region_id, num) DO UPDATE SET text = excluded.text"),
         {regionId, number, text});
     Run(db,
         QStringLiteral(
@@ -731,8 +807,10 @@ void ServerStore::SetParameter(int terminalId, const QString &name, const QStrin
     StoreTransaction t(*this);
     Run(Database(),
         QStringLiteral(
-            "INSERT OR REPLACE INTO parameters(terminal_id, name, value, ord) VALUES(?, ?, ?, "
-            "COALESCE((SELECT ord FROM parameters WHERE terminal_id = 0 AND name = ?), 1000))"),
+            "INSERT INTO parameters(terminal_id, name, value, ord) VALUES(?, ?, ?, "
+            "COALESCE((SELECT ord FROM parameters WHERE terminal_id = 0 AND name = ?), 1000)) "
+            "ON CONFLICT(terminal_id, name) DO UPDATE SET value = excluded.value, "
+            "ord = excluded.ord"),
         {terminalId, name, value, name});
     t.Commit();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StoreDialect.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QPair>
@@ -25,8 +27,9 @@ struct ServerStoreOptions
     int passwordIterations = DefaultPasswordIterations;
 };
 
-// The server's SQLite store. Every write runs inside a transaction (StoreTransaction), so
-// what a reply acknowledged is on disk and survives a restart.
+// The server's store: an SQLite file, or a PostgreSQL database shared by several server
+// processes. Every write runs inside a transaction (StoreTransaction), so what a reply
+// acknowledged is on disk and survives a restart.
 //
 // Schema: each table is one entry of the table list in ServerStore.cpp, with its CREATE
 // statement and the demo rows it gets when it is created. Opening a file creates the
@@ -79,14 +82,17 @@ public:
         qint64 durationMs = 0;
     };
 
-    // Opens (and creates, owner-only, when new) the database file. Failure leaves the
-    // store closed: IsOpen() is false and ErrorString() says why.
-    explicit ServerStore(const QString &path, const Options &options = Options());
+    // Opens the database: a postgresql://USER@HOST:PORT/NAME address (its password from
+    // PGPASSWORD or a pgpass file), else an SQLite file (created, owner-only, when new).
+    // Missing tables are made either way. Failure leaves the store closed: IsOpen() is false
+    // and ErrorString() says why.
+    explicit ServerStore(const QString &database, const Options &options = Options());
     ~ServerStore();
     ServerStore(const ServerStore &) = delete;
     ServerStore &operator=(const ServerStore &) = delete;
 
     bool IsOpen() const { return m_open; }
+    StoreDialect Dialect() const { return m_dialect; }
     QString ErrorString() const { return m_error; }
     QSqlDatabase Database() const;
 
@@ -140,11 +146,17 @@ public:
     const Options &StoreOptions() const { return m_options; }
 
 private:
+    void OpenSqlite(const QString &path);
+    void OpenPostgres(const QString &address);
     void CreateSchema();
+
+    // pg_advisory_lock key held while a server process makes the tables
+    static constexpr qint64 SchemaLockKey = 0x5354414b4f5241; // "STAKORA"
     void Raise(const QString &what, const QString &error) const;
 
     QString m_connection;
     Options m_options;
+    StoreDialect m_dialect = StoreDialect::Sqlite;
     bool m_open = false;
     QString m_error;
     int m_depth = 0;

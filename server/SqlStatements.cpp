@@ -1,5 +1,7 @@
 #include "SqlStatements.h"
 
+#include "StoreDialect.h"
+
 #include "platform/Exceptions.h"
 
 #include <QHash>
@@ -15,9 +17,19 @@ QHash<QString, QHash<QString, QSqlQuery>> &cache()
     return statements;
 }
 
-[[noreturn]] void Fail(const QString &sql, const QSqlQuery &q)
+StoreDialect DialectOf(const QSqlDatabase &db)
 {
-    throw Exception(QStringLiteral("Database error in \"%1\": %2").arg(sql, q.lastError().text()));
+    return db.driverName() == QLatin1String("QPSQL") ? StoreDialect::Postgres
+                                                     : StoreDialect::Sqlite;
+}
+
+[[noreturn]] void Fail(const QSqlDatabase &db, const QString &sql, const QSqlQuery &q)
+{
+    const QString message
+        = QStringLiteral("Database error in \"%1\": %2").arg(sql, q.lastError().text());
+    if (StoreDialects::IsConflict(DialectOf(db), q.lastError()))
+        throw StoreConflict(message);
+    throw Exception(message);
 }
 
 } // namespace
@@ -39,16 +51,18 @@ QSqlQuery Run(const QSqlDatabase &db, const QString &sql, const QVariantList &ar
             QT_WARNING_POP
         } else {
             q = QSqlQuery(db);
-            q.setForwardOnly(true);
+            // PostgreSQL's forward-only results arrive row by row and hold the connection
+            // until read to the end; its results are small, so they are fetched whole
+            q.setForwardOnly(DialectOf(db) == StoreDialect::Sqlite);
             if (!q.prepare(sql))
-                Fail(sql, q);
+                Fail(db, sql, q);
             byText.insert(sql, q);
         }
     }
     for (int i = 0; i < args.size(); ++i)
         q.bindValue(i, args[i]);
     if (!q.exec())
-        Fail(sql, q);
+        Fail(db, sql, q);
     return q;
 }
 

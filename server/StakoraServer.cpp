@@ -191,11 +191,32 @@ quint16 StakoraServer::Listen(const QHostAddress &address, quint16 port)
     m_port = guard->serverPort();
     m_address = address;
     // the page addresses in the texts change with the port
-    m_store->NoteBaseAddress(BaseUrl());
+    for (int attempt = 1;; ++attempt) {
+        try {
+            m_store->NoteBaseAddress(BaseUrl());
+            break;
+        } catch (const StoreConflict &e) {
+            if (attempt < MaxConflictAttempts)
+                continue;
+            qCWarning(lcServer, "cannot note the texts' address: %s", e.what());
+            break;
+        } catch (const std::exception &e) {
+            qCWarning(lcServer, "cannot note the texts' address: %s", e.what());
+            break;
+        }
+    }
     return m_port;
 }
 
 QString StakoraServer::BaseUrl() const
+{
+    if (m_options.publicUrl.isEmpty())
+        return ListenUrl();
+    return m_options.publicUrl.endsWith(QLatin1Char('/')) ? m_options.publicUrl
+                                                          : m_options.publicUrl + QLatin1Char('/');
+}
+
+QString StakoraServer::ListenUrl() const
 {
     QString host = QStringLiteral("127.0.0.1");
     if (m_address == QHostAddress::LocalHostIPv6)
@@ -329,41 +350,56 @@ ProcReply StakoraServer::Dispatch(const ProcRequest &r, int &sessionNumber)
         reply.Add(QStringLiteral("ERRMSG"), text);
         return reply;
     }
-    ProcContext ctx {*m_store, r, BaseUrl(), m_newestVersion, std::nullopt, &m_clock};
-    try {
-        // the token, the handler's writes and the next token commit together or not at all
-        StoreTransaction t(*m_store);
-        if (entry->sequence == Sequence::Checked) {
-            int number = 0;
-            QString clientKey;
-            if (!Sessions::ParseCookie(r.Value(QStringLiteral("DATA1")), number, clientKey))
-                return Refusal(ServerStatus::NoSession, QStringLiteral("No session cookie"));
-            const auto session = m_store->FindSession(number);
-            if (!session || !session->open || session->clientKey != clientKey)
-                return Refusal(ServerStatus::NoSession,
-                               QStringLiteral("No open session for this terminal"));
-            sessionNumber = number;
-            const QString token = r.Value(QStringLiteral("DATA2"));
-            if (token.isEmpty() || token != session->expectedToken
-                || m_store->TokenUsed(number, token))
-                return Refusal(ServerStatus::TokenRefused,
-                               QStringLiteral("Sequence token refused"));
-            m_store->MarkTokenUsed(number, token);
-            ctx.session = session;
+    // a request that lost a race with another server process on a shared database is run
+    // again from the start: its transaction left nothing behind
+    for (int attempt = 1;; ++attempt) {
+        ProcContext ctx {*m_store, r, BaseUrl(), m_newestVersion, std::nullopt, &m_clock};
+        sessionNumber = 0;
+        try {
+            // the token, the handler's writes and the next token commit together or not at all
+            StoreTransaction t(*m_store);
+            if (entry->sequence == Sequence::Checked) {
+                int number = 0;
+                QString clientKey;
+                if (!Sessions::ParseCookie(r.Value(QStringLiteral("DATA1")), number, clientKey))
+                    return Refusal(ServerStatus::NoSession, QStringLiteral("No session cookie"));
+                const auto session = m_store->FindSession(number);
+                if (!session || !session->open || session->clientKey != clientKey)
+                    return Refusal(ServerStatus::NoSession,
+                                   QStringLiteral("No open session for this terminal"));
+                sessionNumber = number;
+                const QString token = r.Value(QStringLiteral("DATA2"));
+                if (token.isEmpty() || token != session->expectedToken
+                    || m_store->TokenUsed(number, token))
+                    return Refusal(ServerStatus::TokenRefused,
+                                   QStringLiteral("Sequence token refused"));
+                m_store->MarkTokenUsed(number, token);
+                ctx.session = session;
+            }
+            ProcReply reply = entry->handler(ctx);
+            const bool opened = entry->sequence == Sequence::Opens
+                && reply.Value(QStringLiteral("STATUS")) == QLatin1String("0");
+            if (!reply.raw && ctx.session && (entry->sequence == Sequence::Checked || opened)) {
+                reply.Add(QStringLiteral("DATA2"), Sessions::Issue(*m_store, *ctx.session));
+                sessionNumber = ctx.session->number;
+            }
+            t.Commit();
+            return reply;
+        } catch (const StoreConflict &e) {
+            if (attempt < MaxConflictAttempts) {
+                qCInfo(lcServer, "%s ran into another server process (attempt %d): %s",
+                       qPrintable(r.key), attempt, e.what());
+                continue;
+            }
+            qCWarning(lcServer, "%s gave up after %d attempts: %s", qPrintable(r.key), attempt,
+                      e.what());
+            return Refusal(ServerStatus::ServerError,
+                           QStringLiteral("Server busy: the request was not carried out"));
+        } catch (const std::exception &e) {
+            qCWarning(lcServer, "%s failed: %s", qPrintable(r.key), e.what());
+            return Refusal(ServerStatus::ServerError,
+                           QStringLiteral("Server error: the request was not carried out"));
         }
-        ProcReply reply = entry->handler(ctx);
-        const bool opened = entry->sequence == Sequence::Opens
-            && reply.Value(QStringLiteral("STATUS")) == QLatin1String("0");
-        if (!reply.raw && ctx.session && (entry->sequence == Sequence::Checked || opened)) {
-            reply.Add(QStringLiteral("DATA2"), Sessions::Issue(*m_store, *ctx.session));
-            sessionNumber = ctx.session->number;
-        }
-        t.Commit();
-        return reply;
-    } catch (const std::exception &e) {
-        qCWarning(lcServer, "%s failed: %s", qPrintable(r.key), e.what());
-        return Refusal(ServerStatus::ServerError,
-                       QStringLiteral("Server error: the request was not carried out"));
     }
 }
 

@@ -69,6 +69,9 @@ public:
         bool admin = false; // the /__admin/ switches answer (loopback only)
         int logRetentionDays = 30; // request log rows older than this are removed
         RequestGuard::Limits limits;
+        // The address terminals are given (texts, pages, URLCFG.TXT) when several server
+        // processes sit behind one address; empty: this process's own.
+        QString publicUrl;
     };
     // What the tests and benchmarks start: demo data, the admin switches, and passwords
     // hashed at a low cost so that each test's server starts at once.
@@ -94,8 +97,10 @@ public:
     // 0 picks a free port. Returns the port, 0 on failure.
     quint16 Listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
     quint16 Port() const { return m_port; }
-    // "http://127.0.0.1:PORT/" ("https://..." with TLS)
+    // What terminals are given: the public address when set, else ListenUrl().
     QString BaseUrl() const;
+    // "http://127.0.0.1:PORT/" ("https://..." with TLS): where this process listens.
+    QString ListenUrl() const;
     // Writes the request log rows not yet stored (they are stored once a second).
     void FlushRequestLog();
     // A request run through deciphering and the dispatcher without a connection (the fuzz
@@ -161,6 +166,9 @@ private:
                 const QElapsedTimer &timer);
     // Milliseconds a logon of this user must still wait after wrong passwords.
     qint64 LogonHold(const ProcRequest &request, QString &user) const;
+
+    // runs of one request that lost a race with another server process
+    static constexpr int MaxConflictAttempts = 8;
 
     Options m_options;
     std::unique_ptr<ServerStore> m_store;

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QSaveFile>
+#include <QUrl>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -53,7 +54,8 @@ int AddUser(const QString &dbPath, const QString &name, int region)
     }
     ServerStore store(dbPath, ServerStore::Options());
     if (!store.IsOpen()) {
-        std::fprintf(stderr, "stakora-server: cannot open database '%s': %s\n", qPrintable(dbPath),
+        std::fprintf(stderr, "stakora-server: cannot open database '%s': %s\n",
+                     qPrintable(StoreDialects::DisplayName(dbPath)),
                      qPrintable(store.ErrorString()));
         return 3;
     }
@@ -82,9 +84,17 @@ int main(int argc, char **argv)
     const QCommandLineOption portOption(QStringLiteral("port"),
                                         QStringLiteral("TCP port (0 picks a free one)."),
                                         QStringLiteral("N"), QStringLiteral("0"));
-    const QCommandLineOption dbOption(QStringLiteral("db"),
-                                      QStringLiteral("SQLite database file (created when new)."),
-                                      QStringLiteral("FILE"));
+    const QCommandLineOption dbOption(
+        QStringLiteral("db"),
+        QStringLiteral("SQLite database file (created when new), or a PostgreSQL database "
+                       "postgresql://USER@HOST:PORT/NAME shared by several servers; its password "
+                       "comes from PGPASSWORD or a pgpass file."),
+        QStringLiteral("FILE|URL"));
+    const QCommandLineOption publicUrlOption(
+        QStringLiteral("public-url"),
+        QStringLiteral("The address terminals are given when several servers sit behind one "
+                       "address (http://HOST:PORT/)."),
+        QStringLiteral("URL"));
     const QCommandLineOption bindOption(QStringLiteral("bind"),
                                         QStringLiteral("Address to listen on."),
                                         QStringLiteral("ADDR"), QStringLiteral("127.0.0.1"));
@@ -123,11 +133,11 @@ int main(int argc, char **argv)
         QStringLiteral("FILE"));
     parser.addOptions({portOption, dbOption, bindOption, urlcfgOption, adminOption, demoOption,
                        certOption, keyOption, addUserOption, regionOption, logDaysOption,
-                       syncOption, demoInfoOption});
+                       syncOption, demoInfoOption, publicUrlOption});
     parser.process(app);
 
     if (!parser.isSet(dbOption) || parser.value(dbOption).isEmpty()) {
-        std::fprintf(stderr, "stakora-server: --db FILE is required\n");
+        std::fprintf(stderr, "stakora-server: --db FILE or --db postgresql://... is required\n");
         return 2;
     }
     if (parser.isSet(addUserOption))
@@ -156,6 +166,17 @@ int main(int argc, char **argv)
                      qPrintable(parser.value(logDaysOption)));
         return 2;
     }
+    if (parser.isSet(publicUrlOption)) {
+        const QUrl url(parser.value(publicUrlOption), QUrl::StrictMode);
+        if (!url.isValid()
+            || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
+            || url.host().isEmpty()) {
+            std::fprintf(stderr, "stakora-server: invalid --public-url '%s' (http://HOST:PORT/)\n",
+                         qPrintable(parser.value(publicUrlOption)));
+            return 2;
+        }
+        options.publicUrl = url.toString();
+    }
     const QString sync = parser.value(syncOption).toLower();
     if (sync == QLatin1String("full"))
         options.store.storage = ServerStore::Storage::WalFull;
@@ -175,7 +196,8 @@ int main(int argc, char **argv)
     StakoraServer server(parser.value(dbOption), options);
     if (!server.IsReady()) {
         std::fprintf(stderr, "stakora-server: cannot open database '%s': %s\n",
-                     qPrintable(parser.value(dbOption)), qPrintable(server.ErrorString()));
+                     qPrintable(StoreDialects::DisplayName(parser.value(dbOption))),
+                     qPrintable(server.ErrorString()));
         return 3;
     }
     if (parser.isSet(certOption)) {
@@ -208,13 +230,16 @@ int main(int argc, char **argv)
         QSaveFile f(parser.value(demoInfoOption));
         const QStringList lines = MoneyStore(server.Store()).DemoInfo();
         if (!f.open(QIODevice::WriteOnly)
-            || (f.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()), !f.commit())) {
+            || (f.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()),
+                !f.commit())) {
             std::fprintf(stderr, "stakora-server: cannot write '%s'\n",
                          qPrintable(parser.value(demoInfoOption)));
             return 5;
         }
     }
-    std::printf("stakora-server listening on %s\n", qPrintable(server.BaseUrl()));
+    std::printf("stakora-server listening on %s\n", qPrintable(server.ListenUrl()));
+    if (server.BaseUrl() != server.ListenUrl())
+        std::printf("terminals are given %s\n", qPrintable(server.BaseUrl()));
     std::fflush(stdout);
     return app.exec();
 }

@@ -6,9 +6,13 @@
 //   rollback  the first server's settings: rollback journal, synchronous=FULL
 //   full      write-ahead log, synchronous=FULL (the server's settings)
 //   normal    write-ahead log, synchronous=NORMAL (for comparison; not power-cut safe)
+//   pg1, pg2  PostgreSQL, with one or two servers on the one database; a terminal sends
+//             each bet to the next server in turn, as behind one address. Needs a cluster
+//             of scripts/pg-test-cluster.sh (start it --durable to compare with full):
+//             --pg-cluster DIR, or STAKORA_TEST_PG_DIR=DIR.
 //
 //   bench_server_load [--seconds S] [--clients 1,20,200] [--modes rollback,full,normal]
-//                     [--pace MS]
+//                     [--pace MS] [--pg-cluster DIR]
 //
 // Without --pace every terminal sends its next request as soon as the last is answered, so
 // the server is saturated and, with N requests always waiting, the mean latency is N
@@ -25,6 +29,7 @@
 #include "BettingStore.h"
 #include "Procedures.h"
 #include "StakoraServer.h"
+#include "TestEnv.h"
 #include "cipher/WebSafeProcs.h"
 
 #include <QCoreApplication>
@@ -39,6 +44,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -325,23 +331,44 @@ double Percentile(std::vector<double> &v, double p)
     return v[i];
 }
 
-Figures RunLoad(ServerStore::Storage storage, int clients, int seconds, int paceMs)
+// instances > 0: that many servers on a new PostgreSQL database, else one on an SQLite file
+Figures RunLoad(ServerStore::Storage storage, int instances, int clients, int seconds, int paceMs)
 {
     Figures f;
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/stakora-load-XXXXXX"));
-    ServerThread server(dir.path() + QStringLiteral("/server.db"), storage);
-    server.start();
-    {
-        std::unique_lock<std::mutex> lock(server.mutex);
-        server.ready.wait(lock, [&] { return server.started; });
+    QString database = dir.path() + QStringLiteral("/server.db");
+    if (instances > 0) {
+        database = NewPostgresDatabase();
+        if (database.isEmpty()) {
+            std::fprintf(stderr, "no PostgreSQL test cluster (--pg-cluster DIR)\n");
+            return f;
+        }
     }
-    if (!server.port || server.outcomes.size() < 3) {
+    std::vector<std::unique_ptr<ServerThread>> servers;
+    std::vector<quint16> ports;
+    for (int i = 0; i < std::max(1, instances); ++i) {
+        servers.push_back(std::make_unique<ServerThread>(database, storage));
+        ServerThread &server = *servers.back();
+        server.start();
+        {
+            std::unique_lock<std::mutex> lock(server.mutex);
+            server.ready.wait(lock, [&] { return server.started; });
+        }
+        ports.push_back(server.port);
+    }
+    auto stopServers = [&] {
+        for (auto &server : servers) {
+            server->quit();
+            server->wait();
+        }
+    };
+    if (std::count(ports.begin(), ports.end(), quint16(0)) > 0
+        || servers.front()->outcomes.size() < 3) {
         std::fprintf(stderr, "the server did not start\n");
-        server.quit();
-        server.wait();
+        stopServers();
         return f;
     }
-    const std::string bet = BetText(server.outcomes);
+    const std::string bet = BetText(servers.front()->outcomes);
 
     std::vector<std::vector<double>> latencies(static_cast<size_t>(clients));
     std::vector<long> requests(size_t(clients), 0), bets(size_t(clients), 0),
@@ -353,7 +380,8 @@ Figures RunLoad(ServerStore::Storage storage, int clients, int seconds, int pace
     for (int c = 0; c < clients; ++c) {
         threads.emplace_back([&, c] {
             Terminal t;
-            t.port = server.port;
+            size_t turn = size_t(c);
+            t.port = ports[turn % ports.size()];
             t.latencies = &latencies[size_t(c)];
             while (!t.LogOn())
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -371,6 +399,7 @@ Figures RunLoad(ServerStore::Storage storage, int clients, int seconds, int pace
                     if (Clock::now() >= end)
                         break;
                 }
+                t.port = ports[++turn % ports.size()];
                 if (t.PlaceAndConfirm(bet, id, receipt, trans)) {
                     ++bets[size_t(c)];
                 } else {
@@ -392,8 +421,7 @@ Figures RunLoad(ServerStore::Storage storage, int clients, int seconds, int pace
     for (auto &t : threads)
         t.join();
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    server.quit();
-    server.wait();
+    stopServers();
 
     std::vector<double> all;
     long totalRequests = 0, totalBets = 0;
@@ -506,6 +534,8 @@ int main(int argc, char **argv)
             record = value;
         else if (name == "--outcomes")
             outcomes = ParseList(value);
+        else if (name == "--pg-cluster")
+            qputenv("STAKORA_TEST_PG_DIR", QByteArray::fromStdString(value));
     }
     if (!clientUrl.empty()) {
         // only 127.0.0.1: "http://127.0.0.1:PORT/"
@@ -522,19 +552,22 @@ int main(int argc, char **argv)
     std::printf("stakora-server under load: %d s per run, 127.0.0.1, one request per "
                 "connection; a bet is a place and a confirm (two requests); %s\n",
                 seconds,
-                paceMs ? ("each terminal starts a bet every " + std::to_string(paceMs) + " ms")
-                             .c_str()
-                       : "terminals send as fast as they are answered");
+                paceMs
+                    ? ("each terminal starts a bet every " + std::to_string(paceMs) + " ms").c_str()
+                    : "terminals send as fast as they are answered");
     std::printf("%-9s %8s %12s %10s %9s %9s %9s\n", "storage", "clients", "requests/s", "bets/s",
                 "p50 ms", "p99 ms", "failed");
     for (const int n : counts) {
         for (const std::string &mode : modes) {
             ServerStore::Storage storage = ServerStore::Storage::WalFull;
+            int instances = 0;
             if (mode == "rollback")
                 storage = ServerStore::Storage::RollbackFull;
             else if (mode == "normal")
                 storage = ServerStore::Storage::WalNormal;
-            const Figures f = RunLoad(storage, n, seconds, paceMs);
+            else if (mode.rfind("pg", 0) == 0)
+                instances = std::max(1, std::atoi(mode.c_str() + 2));
+            const Figures f = RunLoad(storage, instances, n, seconds, paceMs);
             std::printf("%-9s %8d %12.1f %10.1f %9.2f %9.2f %9ld\n", mode.c_str(), n,
                         f.requestsPerSecond, f.betsPerSecond, f.p50, f.p99, f.failures);
             std::fflush(stdout);

@@ -4,13 +4,105 @@
 #include "platform/Registry.h"
 #include "server/StakoraServer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <atomic>
+#include <unistd.h>
 
 QString AssetsDir()
 {
     return QStringLiteral(STAKORA_SOURCE_DIR "/assets");
+}
+
+namespace {
+
+// STAKORA_PG_URL and PGPASSWORD of the cluster's env file; the password goes into this
+// process's environment, where the server's database driver looks for it.
+QString ClusterUrl()
+{
+    static const QString url = [] {
+        const QString dir = qEnvironmentVariable("STAKORA_TEST_PG_DIR");
+        if (dir.isEmpty())
+            return QString();
+        QFile f(dir + QStringLiteral("/env"));
+        if (!f.open(QIODevice::ReadOnly))
+            return QString();
+        QString found;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const int eq = line.indexOf('=');
+            if (eq <= 0)
+                continue;
+            const QByteArray name = line.left(eq), value = line.mid(eq + 1).trimmed();
+            if (name == "STAKORA_PG_URL")
+                found = QString::fromUtf8(value);
+            else if (name == "PGPASSWORD")
+                qputenv("PGPASSWORD", value);
+        }
+        return found;
+    }();
+    return url;
+}
+
+} // namespace
+
+bool TestsOnPostgres()
+{
+    return !qEnvironmentVariableIsEmpty("STAKORA_TEST_PG_DIR");
+}
+
+QString NewPostgresDatabase()
+{
+    const QString cluster = ClusterUrl();
+    if (cluster.isEmpty())
+        return QString();
+    static std::atomic<int> counter {0};
+    const QString name = QStringLiteral("t%1_%2_%3")
+                             .arg(QDateTime::currentMSecsSinceEpoch() % 100000000)
+                             .arg(::getpid())
+                             .arg(++counter);
+    const QUrl url(cluster);
+    const QString connection = QStringLiteral("test-cluster-admin");
+    {
+        QSqlDatabase admin = QSqlDatabase::database(connection, false);
+        if (!admin.isValid()) {
+            admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+            admin.setHostName(url.host());
+            admin.setPort(url.port());
+            admin.setUserName(url.userName());
+            admin.setDatabaseName(url.path().mid(1));
+        }
+        if (!admin.isOpen() && !admin.open())
+            return QString();
+        QSqlQuery q(admin);
+        if (!q.exec(QStringLiteral("CREATE DATABASE ") + name))
+            return QString();
+    }
+    QUrl db = url;
+    db.setPath(QLatin1Char('/') + name);
+    return db.toString();
+}
+
+QString TestDatabase(const QString &folder, const QString &name)
+{
+    if (!TestsOnPostgres())
+        return folder + QLatin1Char('/') + name + QStringLiteral(".db");
+    static QHash<QString, QString> made;
+    const QString key = folder + QLatin1Char('/') + name;
+    auto it = made.find(key);
+    if (it == made.end()) {
+        const QString url = NewPostgresDatabase();
+        // no cluster: a database that cannot be opened, so the test says so
+        it = made.insert(key,
+                         url.isEmpty() ? QStringLiteral("postgresql://no-test-cluster/x") : url);
+    }
+    return *it;
 }
 
 TestEnv::TestEnv()
@@ -74,8 +166,7 @@ void TestEnv::InstallPictures() const
                                                 bool tls) const
 {
     server.reset();
-    server = std::make_unique<StakoraServer>(Root() + QStringLiteral("/server.db"),
-                                             StakoraServer::TestOptions());
+    server = std::make_unique<StakoraServer>(TestDatabase(Root()), StakoraServer::TestOptions());
     if (!server->IsReady())
         return ::testing::AssertionFailure() << "server: " << server->ErrorString().toStdString();
     if (tls) {

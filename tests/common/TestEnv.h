@@ -48,3 +48,13 @@ private:
 
 // The source tree's assets folder.
 QString AssetsDir();
+
+// The reference server's database for a test: an SQLite file in folder, or, when the tests
+// run against PostgreSQL (STAKORA_TEST_PG_DIR names a cluster of scripts/pg-test-cluster.sh),
+// a fresh database of that cluster. The same folder and name give the same database again,
+// so a test can restart its server on what it stored.
+QString TestDatabase(const QString &folder, const QString &name = QStringLiteral("server"));
+// Whether TestDatabase hands out PostgreSQL databases.
+bool TestsOnPostgres();
+// A fresh, empty PostgreSQL database of the test cluster; empty when there is none.
+QString NewPostgresDatabase();

@@ -11,6 +11,8 @@
 #include <QEventLoop>
 #include <QTcpSocket>
 #include <QTimer>
+#include <memory>
+#include <vector>
 
 struct RawReply
 {
@@ -33,62 +35,107 @@ struct RawReply
     }
 };
 
+struct RawRequest
+{
+    quint16 port = 0;
+    QByteArray method;
+    QByteArray target;
+    QByteArray body;
+};
+
+// Sends the requests at once, each on its own connection, and reads each until its server
+// closes the connection (or timeoutMs passes). The replies are in the order of the requests.
+inline QList<RawReply> ExchangeAll(const QList<RawRequest> &requests, int timeoutMs = 5000)
+{
+    QList<RawReply> replies(requests.size());
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    std::vector<char> ended(requests.size(), 0);
+    QEventLoop loop;
+    int open = int(requests.size());
+    auto done = [&] {
+        if (--open == 0)
+            loop.quit();
+    };
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, [&] {
+        for (qsizetype i = 0; i < replies.size(); ++i)
+            if (!ended[i])
+                replies[i].timedOut = true;
+        loop.quit();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    for (qsizetype i = 0; i < requests.size(); ++i) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        QTcpSocket *socket = sockets.back().get();
+        RawReply &r = replies[i];
+        const RawRequest &q = requests[i];
+        char &over = ended[i];
+        QObject::connect(socket, &QTcpSocket::connected, &loop, [&r, &q, socket] {
+            r.connected = true;
+            QByteArray request = q.method + ' ' + q.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+            if (q.method == "POST")
+                request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                    + QByteArray::number(q.body.size()) + "\r\n";
+            request += "\r\n" + q.body;
+            socket->write(request);
+        });
+        QObject::connect(socket, &QTcpSocket::readyRead, &loop,
+                         [&r, socket] { r.raw += socket->readAll(); });
+        QObject::connect(socket, &QTcpSocket::disconnected, &loop,
+                         [&r, &over, &clock, socket, done] {
+                             r.raw += socket->readAll();
+                             r.closedByServer = true;
+                             if (!over) {
+                                 over = 1;
+                                 r.elapsedMs = clock.elapsed();
+                                 done();
+                             }
+                         });
+        QObject::connect(socket, &QTcpSocket::errorOccurred, &loop,
+                         [&r, &over, &clock, done](QAbstractSocket::SocketError e) {
+                             if (e != QAbstractSocket::RemoteHostClosedError && !over) {
+                                 over = 1;
+                                 r.elapsedMs = clock.elapsed();
+                                 done();
+                             }
+                         });
+    }
+    timeout.start(timeoutMs);
+    for (qsizetype i = 0; i < requests.size(); ++i)
+        sockets[i]->connectToHost(QStringLiteral("127.0.0.1"), requests[i].port);
+    if (open > 0)
+        loop.exec();
+
+    for (qsizetype i = 0; i < replies.size(); ++i) {
+        RawReply &r = replies[i];
+        if (!ended[i])
+            r.elapsedMs = clock.elapsed();
+        const int end = r.raw.indexOf("\r\n\r\n");
+        if (end < 0)
+            continue;
+        const QList<QByteArray> head = r.raw.left(end).split('\n');
+        const QList<QByteArray> statusLine = head.value(0).trimmed().split(' ');
+        r.status = statusLine.value(1).toInt();
+        for (int i = 1; i < head.size(); ++i) {
+            const int colon = head[i].indexOf(':');
+            if (colon > 0)
+                r.headers.append({head[i].left(colon).trimmed(), head[i].mid(colon + 1).trimmed()});
+        }
+        r.body = r.raw.mid(end + 4);
+        const QByteArray length = r.Header("Content-Length");
+        if (!length.isEmpty())
+            r.contentLength = length.toLongLong();
+    }
+    return replies;
+}
+
 // Sends one request and reads until the server closes the connection.
 inline RawReply Exchange(quint16 port, const QByteArray &method, const QByteArray &target,
                          const QByteArray &body = QByteArray(), int timeoutMs = 5000)
 {
-    RawReply r;
-    QTcpSocket socket;
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, [&] {
-        r.timedOut = true;
-        loop.quit();
-    });
-    QObject::connect(&socket, &QTcpSocket::connected, &loop, [&] {
-        r.connected = true;
-        QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-        if (method == "POST")
-            request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
-                + QByteArray::number(body.size()) + "\r\n";
-        request += "\r\n" + body;
-        socket.write(request);
-    });
-    QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [&] { r.raw += socket.readAll(); });
-    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, [&] {
-        r.raw += socket.readAll();
-        r.closedByServer = true;
-        loop.quit();
-    });
-    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop,
-                     [&](QAbstractSocket::SocketError e) {
-                         if (e != QAbstractSocket::RemoteHostClosedError)
-                             loop.quit();
-                     });
-    QElapsedTimer clock;
-    clock.start();
-    timeout.start(timeoutMs);
-    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    loop.exec();
-    r.elapsedMs = clock.elapsed();
-
-    const int end = r.raw.indexOf("\r\n\r\n");
-    if (end < 0)
-        return r;
-    const QList<QByteArray> head = r.raw.left(end).split('\n');
-    const QList<QByteArray> statusLine = head.value(0).trimmed().split(' ');
-    r.status = statusLine.value(1).toInt();
-    for (int i = 1; i < head.size(); ++i) {
-        const int colon = head[i].indexOf(':');
-        if (colon > 0)
-            r.headers.append({head[i].left(colon).trimmed(), head[i].mid(colon + 1).trimmed()});
-    }
-    r.body = r.raw.mid(end + 4);
-    const QByteArray length = r.Header("Content-Length");
-    if (!length.isEmpty())
-        r.contentLength = length.toLongLong();
-    return r;
+    return ExchangeAll({RawRequest {port, method, target, body}}, timeoutMs).first();
 }
 
 // SERVTIME of the server's KPXGETTIME, which a logon sends back as its SEQ.

@@ -44,8 +44,7 @@ class BettingServerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        server = std::make_unique<StakoraServer>(env.Root() + QStringLiteral("/server.db"),
-                                                 StakoraServer::TestOptions());
+        server = std::make_unique<StakoraServer>(TestDatabase(env.Root()), StakoraServer::TestOptions());
         ASSERT_TRUE(server->IsReady()) << server->ErrorString().toStdString();
         port = server->Listen();
         ASSERT_NE(port, 0);
@@ -1013,7 +1012,7 @@ TEST_F(BettingServerTest, BetsSurviveARestartAndOlderDatabasesGainTheCatalogue)
     const TStringList placed
         = Place(t, BetList(ThreeMatchLegs(), QStringLiteral("3;10.00"), QStringLiteral("10.00")));
     ASSERT_EQ(placed.Values("ERROR"), "0");
-    const QString path = env.Root() + QStringLiteral("/server.db");
+    const QString path = TestDatabase(env.Root());
     server.reset();
     server = std::make_unique<StakoraServer>(path, StakoraServer::TestOptions());
     port = server->Listen();

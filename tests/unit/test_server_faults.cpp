@@ -91,8 +91,7 @@ class ServerFaults : public ::testing::TestWithParam<FaultCase>
 protected:
     void SetUp() override
     {
-        server = std::make_unique<StakoraServer>(env.Root() + QStringLiteral("/server.db"),
-                                                 StakoraServer::TestOptions());
+        server = std::make_unique<StakoraServer>(TestDatabase(env.Root()), StakoraServer::TestOptions());
         port = server->Listen();
         ASSERT_NE(port, 0);
     }

@@ -40,7 +40,7 @@ protected:
     }
     void SetUp() override { Start(); }
 
-    QString DbPath() const { return env.Root() + QStringLiteral("/server.db"); }
+    QString DbPath() const { return TestDatabase(env.Root(), dbName); }
 
     int Count(const QString &sql)
     {
@@ -64,6 +64,7 @@ protected:
     }
 
     TestEnv env;
+    QString dbName = QStringLiteral("server");
     std::unique_ptr<StakoraServer> server;
     quint16 port = 0;
 };
@@ -300,6 +301,8 @@ TEST_F(HardenedServer, AnOlderLogWithBodiesIsDroppedOnOpening)
 
 TEST_F(HardenedServer, TheDatabaseAndItsLogAreOwnerOnly)
 {
+    if (TestsOnPostgres())
+        GTEST_SKIP() << "the file and its modes are SQLite's";
     TerminalSide t;
     ASSERT_EQ(Logon(t, QStringLiteral("demo"), QStringLiteral("demo")).Values("STATUS"), "0");
     for (const QString &suffix : {QString(), QStringLiteral("-wal")}) {
@@ -323,7 +326,7 @@ TEST_F(HardenedServer, AdminSwitchesAndDemoDataOnlyWhenAskedFor)
 {
     StakoraServer::Options plain;
     plain.store.passwordIterations = 1000;
-    QFile::remove(DbPath());
+    dbName = QStringLiteral("plain"); // a new database, made without demo data
     Start(plain);
     EXPECT_EQ(Exchange(port, "GET", "/__admin/fault?proc=KPXGETTIME&kind=httperror").status, 404);
     EXPECT_EQ(Exchange(port, "GET", "/__admin/tax?rate=0.5").status, 404);

@@ -53,8 +53,7 @@ class MoneyServerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        server = std::make_unique<StakoraServer>(env.Root() + QStringLiteral("/server.db"),
-                                                 StakoraServer::TestOptions());
+        server = std::make_unique<StakoraServer>(TestDatabase(env.Root()), StakoraServer::TestOptions());
         ASSERT_TRUE(server->IsReady()) << server->ErrorString().toStdString();
         port = server->Listen();
         ASSERT_NE(port, 0);

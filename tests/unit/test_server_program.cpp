@@ -43,6 +43,7 @@ TEST_P(ServerProgramRefuses, WithAClearMessageAndNonZeroExit)
     EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
     const QString err = QString::fromUtf8(p.readAllStandardError());
     EXPECT_TRUE(err.contains(QLatin1String(c.message))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QLatin1String("secret"))) << "a password is never shown";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,14 +51,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadStart {"PortTooLarge", {"--port", "70000", "--db", "ROOT/s.db"}, "invalid port '70000'"},
         BadStart {"PortNotANumber", {"--port", "http", "--db", "ROOT/s.db"}, "invalid port 'http'"},
-        BadStart {"NoDatabase", {"--port", "0"}, "--db FILE is required"},
+        BadStart {"NoDatabase", {"--port", "0"}, "--db FILE or --db postgresql://... is required"},
         BadStart {"DatabaseFolderMissing",
                   {"--port", "0", "--db", "ROOT/none/s.db"},
                   "cannot open database"},
         BadStart {"NotADatabase", {"--port", "0", "--db", "ROOT/junk.db"}, "cannot open database"},
         BadStart {"BadBindAddress",
                   {"--port", "0", "--db", "ROOT/s.db", "--bind", "nowhere"},
-                  "invalid bind address"}),
+                  "invalid bind address"},
+        BadStart {"PasswordInThePostgresAddress",
+                  {"--port", "0", "--db", "postgresql://shop:secret@127.0.0.1:1/chain"},
+                  "put it in PGPASSWORD or a pgpass file"},
+        BadStart {"PostgresNotThere",
+                  {"--port", "0", "--db", "postgresql://shop@127.0.0.1:1/chain"},
+                  "cannot open database 'postgresql://shop@127.0.0.1:1/chain'"},
+        BadStart {"PostgresAddressWithoutDatabase",
+                  {"--port", "0", "--db", "postgresql://shop@127.0.0.1:5432/"},
+                  "names no database"},
+        BadStart {"PublicAddressNotHttp",
+                  {"--port", "0", "--db", "ROOT/s.db", "--public-url", "ftp://shop/"},
+                  "invalid --public-url"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ServerProgram, AnnouncesItsAddressAndWritesUrlcfg)
@@ -84,6 +97,35 @@ TEST(ServerProgram, AnnouncesItsAddressAndWritesUrlcfg)
     QFile f(cfg);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains(("ASPSERVER_URL=" + base + "asp/").toUtf8()));
+}
+
+TEST(ServerProgram, BehindOneAddressHandsOutThatAddress)
+{
+    TestEnv env;
+    const QString cfg = env.ProgramDir() + QStringLiteral("/URLCFG.TXT");
+    QProcess p;
+    p.start(ServerProgram(),
+            {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
+             env.Root() + QStringLiteral("/s.db"), QStringLiteral("--public-url"),
+             QStringLiteral("https://bets.example.com:8443"), QStringLiteral("--write-urlcfg"),
+             cfg});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    QByteArray first;
+    for (int i = 0; i < 100 && first.count('\n') < 2; ++i) {
+        p.waitForReadyRead(100);
+        first += p.readAllStandardOutput();
+    }
+    p.kill();
+    p.waitForFinished(5000);
+    EXPECT_TRUE(first.startsWith("stakora-server listening on http://127.0.0.1:"))
+        << first.constData();
+    EXPECT_TRUE(first.contains("\nterminals are given https://bets.example.com:8443/\n"))
+        << first.constData();
+    QFile f(cfg);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.contains("WEBSERVER_URL=https://bets.example.com:8443/tlx/"))
+        << text.constData();
 }
 
 // Starts the program with args and reads the port of its first line; 0 when it did not

@@ -21,8 +21,7 @@ protected:
 
     void Start()
     {
-        server = std::make_unique<StakoraServer>(env.Root() + QStringLiteral("/server.db"),
-                                                 StakoraServer::TestOptions());
+        server = std::make_unique<StakoraServer>(TestDatabase(env.Root()), StakoraServer::TestOptions());
         ASSERT_TRUE(server->IsReady()) << server->ErrorString().toStdString();
         port = server->Listen();
         ASSERT_NE(port, 0);

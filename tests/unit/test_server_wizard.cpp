@@ -167,8 +167,7 @@ class WizardServerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        server = std::make_unique<StakoraServer>(env.Root() + QStringLiteral("/server.db"),
-                                                 StakoraServer::TestOptions());
+        server = std::make_unique<StakoraServer>(TestDatabase(env.Root()), StakoraServer::TestOptions());
         ASSERT_TRUE(server->IsReady()) << server->ErrorString().toStdString();
         port = server->Listen();
         ASSERT_NE(port, 0);
@@ -322,7 +321,7 @@ TEST_F(WizardServerTest, AGeneratedBetHitsThePayoutWithOpenFixturesOncePerFixtur
                 : (outcome[0].ord == 2 && fixture->outcomes.size() == 3) ? "X"
                                                                          : "2";
             EXPECT_EQ(v("MARK"), mark);
-            events.insert(v("Event"));
+            events.insert(QString::number(fixture->id)); // two fixtures may share their teams
             product *= v("Odds").toDouble();
         }
         EXPECT_EQ(events.size(), n) << "one leg per fixture";
