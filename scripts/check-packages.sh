@@ -8,6 +8,8 @@
 # 127.0.0.1) and the unpacked terminal through its launcher against it, on the offscreen
 # platform, and waits until they have talked. Runs as root or as a normal user; everything
 # it starts and writes is removed when it ends, also on a failure.
+# With PostgreSQL installed it also starts the unpacked server on a throwaway cluster
+# (scripts/pg-test-cluster.sh) with the configuration file's PostgreSQL lines and a pgpass file.
 # Exits non-zero with the reason on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,6 +32,7 @@ done
 started=$(date +%s)
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/stakora-packages.XXXXXX")
 groups=()
+pg_dir=
 cleanup() {
     local g
     # each program was started as the leader of its own process group: the group takes the
@@ -42,6 +45,7 @@ cleanup() {
         done
         kill -KILL -- "-$g" 2>/dev/null || true
     done
+    if [ -n "$pg_dir" ]; then "$src/scripts/pg-test-cluster.sh" stop "$pg_dir" || true; fi
     rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -161,11 +165,11 @@ case " $exec_start " in
 esac
 
 # the configuration file, read as systemd reads it (NAME=value lines, comments, quotes)
-conf_value() {
+conf_value() { # NAME [FILE]
     (
         set -a
         # shellcheck disable=SC1090
-        . "$conf"
+        . "${2:-$conf}"
         eval "printf '%s' \"\${$1-}\""
     )
 }
@@ -226,40 +230,56 @@ else
 fi
 
 # --- the unpacked server and terminal against each other -----------------------------------
-# The server runs as its unit runs it, with the configuration's settings, the state folder
-# moved to $tmp/state and port 0 (a free port) instead of the configured one.
-step "starting the unpacked server as its unit does"
+# The server runs as its unit runs it, with a configuration file's settings, the state folder
+# /var/lib/stakora moved to $tmp/state and port 0 (a free port) instead of the configured one.
 state=$tmp/state
 mkdir -p "$state"
-db=$state/stakora.db
-args=()
-for word in $exec_start; do
-    # shellcheck disable=SC2016 # the unit's variables, as written in it
-    case "$word" in
-    "$program") args+=("$root$program") ;;
-    '${STAKORA_DB}') args+=("$db") ;;
-    '${STAKORA_BIND}') args+=("$(conf_value STAKORA_BIND)") ;;
-    '${STAKORA_PORT}') args+=(0) ;;
-    '$STAKORA_ARGS') read -r -a extra <<<"$(conf_value STAKORA_ARGS)" && args+=(${extra[@]+"${extra[@]}"}) ;;
-    /var/lib/stakora/*) args+=("$state/${word#/var/lib/stakora/}") ;;
-    *'$'*) fail "ExecStart uses $word, which this check does not know" ;;
-    *) args+=("$word") ;;
-    esac
-done
+unit_command() { # CONFIG: the command line into the array cmd
+    local word extra
+    cmd=()
+    for word in $exec_start; do
+        # shellcheck disable=SC2016 # the unit's variables, as written in it
+        case "$word" in
+        "$program") cmd+=("$root$program") ;;
+        '${STAKORA_DB}') cmd+=("$(conf_value STAKORA_DB "$1" | sed "s#^/var/lib/stakora/#$state/#")") ;;
+        '${STAKORA_BIND}') cmd+=("$(conf_value STAKORA_BIND "$1")") ;;
+        '${STAKORA_PORT}') cmd+=(0) ;;
+        '$STAKORA_ARGS')
+            read -r -a extra <<<"$(conf_value STAKORA_ARGS "$1")"
+            cmd+=(${extra[@]+"${extra[@]}"})
+            ;;
+        /var/lib/stakora/*) cmd+=("$state/${word#/var/lib/stakora/}") ;;
+        *'$'*) fail "ExecStart uses $word, which this check does not know" ;;
+        *) cmd+=("$word") ;;
+        esac
+    done
+}
+# Starts the server of the array cmd in its own process group (with $pgpassfile as
+# PGPASSFILE, never PGPASSWORD) and waits for its first line; NAME names its files.
+start_server() { # NAME
+    local pgenv=()
+    if [ -n "$pgpassfile" ]; then pgenv=(PGPASSFILE="$pgpassfile"); fi
+    env -u PGPASSWORD -u PGPASSFILE ${pgenv[@]+"${pgenv[@]}"} \
+        setsid "${cmd[@]}" >"$tmp/$1.out" 2>"$tmp/$1.log" </dev/null &
+    groups+=("$!")
+    wait_for "$tmp/$1.out" '^stakora-server listening on http://127\.0\.0\.1:[0-9]+/$' 30 \
+        || { cat "$tmp/$1.log" >&2; fail "the unpacked server did not start: ${cmd[*]}"; }
+    url=$(sed -n 's/^stakora-server listening on //p' "$tmp/$1.out")
+    echo "  $url"
+    grep -qxF "WEBSERVER_URL=${url}tlx/"$'\r' "$state/URLCFG.TXT" \
+        || fail "the server did not write URLCFG.TXT with its address into its state folder"
+}
 
+step "starting the unpacked server as its unit does"
+pgpassfile=
+unit_command "$conf"
+db=$(conf_value STAKORA_DB | sed "s#^/var/lib/stakora/#$state/#")
 # an operator, added the way the head office adds one
 printf 'counter-pass\n' | "$root/usr/bin/stakora-server" --db "$db" --add-user clerk >"$tmp/adduser.log" 2>&1 \
     || { cat "$tmp/adduser.log" >&2; fail "stakora-server --add-user"; }
 grep -q "user 'clerk' added" "$tmp/adduser.log" || fail "--add-user did not say it added the user"
 
-setsid "${args[@]}" >"$tmp/server.out" 2>"$tmp/server.log" </dev/null &
-groups+=("$!")
-wait_for "$tmp/server.out" '^stakora-server listening on http://127\.0\.0\.1:[0-9]+/$' 30 \
-    || { cat "$tmp/server.log" >&2; fail "the unpacked server did not start: ${args[*]}"; }
-url=$(sed -n 's/^stakora-server listening on //p' "$tmp/server.out")
-echo "  $url"
-grep -qxF "WEBSERVER_URL=${url}tlx/"$'\r' "$state/URLCFG.TXT" \
-    || fail "the server did not write URLCFG.TXT with its address into its state folder"
+start_server server
 
 step "starting the unpacked terminal through its launcher"
 # the shop's folder gets the head office's URLCFG.TXT
@@ -308,5 +328,41 @@ done
 find "$root/usr" -printf '%p %s %T@\n' | sort >"$tmp/usr.after"
 cmp -s "$tmp/usr.before" "$tmp/usr.after" \
     || fail "the terminal wrote under /usr: $(diff "$tmp/usr.before" "$tmp/usr.after" | head -5)"
+
+# --- the unpacked server on PostgreSQL ------------------------------------------------------
+# The configuration file's own PostgreSQL lines, uncommented and pointed at a throwaway
+# cluster; the password only in the pgpass file they name.
+if ! ls /usr/lib/postgresql/*/bin/initdb >/dev/null 2>&1; then
+    echo "  PostgreSQL is not installed here: the server was not started on it"
+else
+    step "starting the unpacked server on PostgreSQL, its password in a pgpass file"
+    pg_dir=$tmp/pg
+    chmod 711 "$tmp" # as root the cluster runs as nobody, which must reach its folder
+    "$src/scripts/pg-test-cluster.sh" start "$pg_dir" >"$tmp/pg.log" 2>&1 \
+        || { cat "$tmp/pg.log" >&2; fail "the PostgreSQL test cluster did not start"; }
+    pg_url=$(sed -n 's/^STAKORA_PG_URL=//p' "$pg_dir/env")
+    pg_password=$(sed -n 's/^PGPASSWORD=//p' "$pg_dir/env")
+    pg_user=${pg_url#postgresql://}
+    pg_user=${pg_user%%@*}
+    pg_hostport=${pg_url#postgresql://*@}
+    pg_hostport=${pg_hostport%%/*}
+    pg_conf=$tmp/stakora-server-pg.conf
+    sed -e "s#^\#STAKORA_DB=postgresql://.*#STAKORA_DB=$pg_url#" \
+        -e "s#^\#PGPASSFILE=/etc/stakora/pgpass\$#PGPASSFILE=$root/etc/stakora/pgpass#" \
+        "$conf" >"$pg_conf"
+    { [ "$(conf_value STAKORA_DB "$pg_conf")" = "$pg_url" ] \
+        && [ "$(conf_value PGPASSFILE "$pg_conf")" = "$root/etc/stakora/pgpass" ]; } \
+        || fail "the configuration file lacks the lines #STAKORA_DB=postgresql://... and #PGPASSFILE=/etc/stakora/pgpass"
+    # HOST:PORT:NAME:USER:PASSWORD
+    printf '%s:%s:%s:%s:%s\n' "${pg_hostport%:*}" "${pg_hostport##*:}" "${pg_url##*/}" \
+        "$pg_user" "$pg_password" >"$root/etc/stakora/pgpass"
+    chmod 600 "$root/etc/stakora/pgpass"
+    pgpassfile=$(conf_value PGPASSFILE "$pg_conf")
+    printf 'counter-pass\n' | env -u PGPASSWORD PGPASSFILE="$pgpassfile" \
+        "$root/usr/bin/stakora-server" --db "$pg_url" --add-user clerk >"$tmp/adduser-pg.log" 2>&1 \
+        || { cat "$tmp/adduser-pg.log" >&2; fail "stakora-server --add-user on PostgreSQL"; }
+    unit_command "$pg_conf"
+    start_server server-pg
+fi
 
 step "all checks passed in $(($(date +%s) - started)) s"
