@@ -7,6 +7,7 @@ STAKORA_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libzxing-dev
   poppler-utils xvfb xauth fonts-dejavu-core openssl
   libqt6sql6-psql postgresql-15
+  dpkg-dev
 )
 
 stakora_install_deps() {
