@@ -12,7 +12,7 @@
 #include "platform/Messages.h"
 #include "serverlink/GetWebData.h"
 
-#include "platform/WebBrowser.h"
+#include "browser/WebBrowser.h"
 
 #include <QJsonArray>
 #include <QLabel>

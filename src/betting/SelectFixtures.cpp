@@ -17,7 +17,7 @@
 #include "platform/Colors.h"
 #include "platform/Convert.h"
 #include "platform/Messages.h"
-#include "platform/WebBrowser.h"
+#include "browser/WebBrowser.h"
 #include "serverlink/GetWebData.h"
 
 #include <QApplication>

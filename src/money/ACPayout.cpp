@@ -6,7 +6,7 @@
 #include "config/ProcedureKeys.h"
 #include "controls/TerminalButton.h"
 #include "platform/Messages.h"
-#include "platform/WebBrowser.h"
+#include "browser/WebBrowser.h"
 #include "serverlink/GetWebData.h"
 #include "serverlink/HttpCoding.h"
 

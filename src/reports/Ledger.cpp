@@ -1,7 +1,7 @@
 #include "Ledger.h"
 
 #include "config/Globals.h"
-#include "platform/WebBrowser.h"
+#include "browser/WebBrowser.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

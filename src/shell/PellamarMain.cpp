@@ -25,7 +25,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Launcher.h"
 #include "platform/Messages.h"
-#include "platform/WebBrowser.h"
+#include "browser/WebBrowser.h"
 #include "reports/GetACReport.h"
 #include "reports/Ledger.h"
 #include "reports/SelPrintFixtures.h"

@@ -7,7 +7,7 @@
 #include "controls/TerminalButton.h"
 #include "platform/Application.h"
 #include "platform/Messages.h"
-#include "platform/WebBrowser.h"
+#include "browser/WebBrowser.h"
 #include "server/StakoraServer.h"
 
 #include <QApplication>

@@ -12,7 +12,7 @@
 #include "money/OpenClientAC.h"
 #include "money/PayoutWin.h"
 #include "money/SelectReceiptType.h"
-#include "platform/WebBrowser.h"
+#include "browser/WebBrowser.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -7,7 +7,7 @@
 #include "config/BaseStringList.h"
 #include "controls/TerminalButton.h"
 #include "platform/Convert.h"
-#include "platform/WebBrowser.h"
+#include "browser/WebBrowser.h"
 #include "reports/GetACReport.h"
 #include "reports/Ledger.h"
 #include "server/BettingStore.h"

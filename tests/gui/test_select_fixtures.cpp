@@ -21,7 +21,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Messages.h"
 #include "platform/Printers.h"
-#include "platform/WebBrowser.h"
+#include "browser/WebBrowser.h"
 #include "server/BettingStore.h"
 #include "server/StakoraServer.h"
 #include "serverlink/GetWebData.h"

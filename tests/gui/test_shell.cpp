@@ -15,7 +15,7 @@
 #include "platform/Messages.h"
 #include "platform/Printers.h"
 #include "platform/Registry.h"
-#include "platform/WebBrowser.h"
+#include "browser/WebBrowser.h"
 #include "server/StakoraServer.h"
 #include "serverlink/GetWebData.h"
 #include "shell/ApplicationSettings.h"

@@ -27,7 +27,7 @@
 #include "reports/GetACReport.h"
 #include "reports/SelPrintFixtures.h"
 #include "platform/Registry.h"
-#include "platform/WebBrowser.h"
+#include "browser/WebBrowser.h"
 #include "server/MoneyStore.h"
 #include "server/StakoraServer.h"
 #include "serverlink/GetWebData.h"
