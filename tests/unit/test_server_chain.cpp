@@ -1,4 +1,5 @@
 #include "BettingStore.h"
+#include "ServerProgram.h"
 #include "ServerTestClient.h"
 #include "StakoraServer.h"
 #include "TestEnv.h"
@@ -15,11 +16,6 @@
 // either of them for any request, and two terminals may reach both at the same moment.
 
 namespace {
-
-QString ServerProgram()
-{
-    return QStringLiteral(STAKORA_BINARY_DIR "/server/stakora-server");
-}
 
 QByteArray Target(const char *key, const QString &query)
 {
@@ -77,20 +73,9 @@ protected:
     {
         p.setStandardErrorFile(env.Root()
                                + (&p == &a ? QStringLiteral("/a.log") : QStringLiteral("/b.log")));
-        p.start(ServerProgram(),
-                {QStringLiteral("--db"), database, QStringLiteral("--port"), QStringLiteral("0"),
-                 QStringLiteral("--admin")});
-        if (!p.waitForStarted(5000))
-            return 0;
-        QByteArray first;
-        for (int i = 0; i < 300 && !first.contains('\n'); ++i) {
-            p.waitForReadyRead(100);
-            first += p.readAllStandardOutput();
-        }
-        const QByteArray line = first.left(first.indexOf('\n')).trimmed();
-        if (!line.startsWith("stakora-server listening on "))
-            return 0;
-        return quint16(line.mid(line.lastIndexOf(':') + 1).chopped(1).toUInt());
+        return StartProgram(p,
+                            {QStringLiteral("--db"), database, QStringLiteral("--port"),
+                             QStringLiteral("0"), QStringLiteral("--admin")});
     }
 
     static void Logon(TerminalSide &side, quint16 port, const QString &user)

@@ -1,3 +1,4 @@
+#include "ServerProgram.h"
 #include "ServerTestClient.h"
 #include "TestEnv.h"
 #include "server/ServerStore.h"
@@ -8,11 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString ServerProgram()
-{
-    return QStringLiteral(STAKORA_BINARY_DIR "/server/stakora-server");
-}
 
 struct BadStart
 {
@@ -86,11 +82,7 @@ TEST(ServerProgram, AnnouncesItsAddressAndWritesUrlcfg)
             {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
              env.Root() + QStringLiteral("/s.db"), QStringLiteral("--write-urlcfg"), cfg});
     ASSERT_TRUE(p.waitForStarted(5000));
-    QByteArray first;
-    for (int i = 0; i < 100 && !first.contains('\n'); ++i) {
-        p.waitForReadyRead(100);
-        first += p.readAllStandardOutput();
-    }
+    const QByteArray first = ReadOutputLines(p);
     p.kill();
     p.waitForFinished(5000);
     const QString line = QString::fromUtf8(first.left(first.indexOf('\n')));
@@ -114,11 +106,7 @@ TEST(ServerProgram, BehindOneAddressHandsOutThatAddress)
              QStringLiteral("https://bets.example.com:8443"), QStringLiteral("--write-urlcfg"),
              cfg});
     ASSERT_TRUE(p.waitForStarted(5000));
-    QByteArray first;
-    for (int i = 0; i < 100 && first.count('\n') < 2; ++i) {
-        p.waitForReadyRead(100);
-        first += p.readAllStandardOutput();
-    }
+    const QByteArray first = ReadOutputLines(p, 2);
     p.kill();
     p.waitForFinished(5000);
     EXPECT_TRUE(first.startsWith("stakora-server listening on http://127.0.0.1:"))
@@ -130,22 +118,6 @@ TEST(ServerProgram, BehindOneAddressHandsOutThatAddress)
     const QByteArray text = f.readAll();
     EXPECT_TRUE(text.contains("WEBSERVER_URL=https://bets.example.com:8443/tlx/"))
         << text.constData();
-}
-
-// Starts the program with args and reads the port of its first line; 0 when it did not
-// come up.
-quint16 StartProgram(QProcess &p, const QStringList &args)
-{
-    p.start(ServerProgram(), args);
-    if (!p.waitForStarted(5000))
-        return 0;
-    QByteArray first;
-    for (int i = 0; i < 200 && !first.contains('\n'); ++i) {
-        p.waitForReadyRead(100);
-        first += p.readAllStandardOutput();
-    }
-    const QByteArray line = first.left(first.indexOf('\n')).trimmed();
-    return quint16(line.mid(line.lastIndexOf(':') + 1).chopped(1).toUInt());
 }
 
 TEST(ServerProgram, AdminSwitchesAndDemoDataOnlyWithTheirFlags)
