@@ -530,11 +530,10 @@ void ServerStore::CreateSchema()
     if (m_dialect == StoreDialect::Postgres) {
         // made once, under the schema lock, starting after what the table holds
         for (const Counter *c : {&BetTransNumbers, &DepositTransNumbers, &DepositIds}) {
-            QSqlQuery exists = RunOnce(
-                db,
-                QStringLiteral("SELECT 1 FROM pg_class WHERE relkind = 'S' AND relname = '%1'")
-                    .arg(QLatin1String(c->sequence)));
-            if (exists.next())
+            QSqlQuery exists = RunOnce(db,
+                                       QStringLiteral("SELECT to_regclass('%1') IS NOT NULL")
+                                           .arg(QLatin1String(c->sequence)));
+            if (exists.next() && exists.value(0).toBool())
                 continue;
             RunOnce(db, QStringLiteral("CREATE SEQUENCE %1").arg(QLatin1String(c->sequence)));
             RunOnce(db,

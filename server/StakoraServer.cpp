@@ -523,7 +523,16 @@ bool StakoraServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
     if (path.startsWith(QLatin1String("/__admin/"))) {
         if (!m_options.admin)
             return false; // not a page of this server
-        HandleAdmin(request, socket);
+        try {
+            HandleAdmin(request, socket);
+        } catch (const std::exception &e) {
+            // a database failure (or a lost race) of an admin switch ends that switch only
+            qCWarning(lcServer, "admin %s failed: %s", qPrintable(path), e.what());
+            Response out;
+            out.status = 500;
+            out.body = "The admin command failed: " + QByteArray(e.what()) + "\r\n";
+            Send(socket, out);
+        }
         return true;
     }
     ProcRequest r;

@@ -322,6 +322,20 @@ TEST_F(HardenedServer, TheDatabaseAndItsLogAreOwnerOnly)
     EXPECT_EQ(q.value(0).toInt(), 2) << "FULL";
 }
 
+TEST_F(HardenedServer, AnAdminSwitchThatFailsInTheDatabaseEndsAloneWithStatus500)
+{
+    const int fixture = Count(QStringLiteral("SELECT min(fixture_id) FROM fixtures"));
+    ASSERT_GT(fixture, 0);
+    QSqlQuery q(server->Database());
+    ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE fixture_results")));
+    const RawReply settle
+        = Exchange(port, "GET",
+                   QStringLiteral("/__admin/settle?fixid=%1&ht=1-0&ft=2-0").arg(fixture).toUtf8());
+    EXPECT_EQ(settle.status, 500) << settle.body.constData();
+    EXPECT_TRUE(settle.body.startsWith("The admin command failed")) << settle.body.constData();
+    EXPECT_EQ(Exchange(port, "GET", "/gettime.asp?DATA1=SID0000000").status, 200);
+}
+
 TEST_F(HardenedServer, AdminSwitchesAndDemoDataOnlyWhenAskedFor)
 {
     StakoraServer::Options plain;
