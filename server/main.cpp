@@ -5,10 +5,13 @@
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QSaveFile>
+#include <QSocketNotifier>
 #include <QUrl>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -68,6 +71,33 @@ int AddUser(const QString &dbPath, const QString &name, int region)
     }
     std::printf("user '%s' added\n", qPrintable(name));
     return 0;
+}
+
+int stopPipe[2] = {-1, -1};
+
+void OnStopSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(stopPipe[0], &c, 1);
+}
+
+// SIGTERM (systemctl stop) and SIGINT end the event loop instead of the process, so the
+// server closes as it would at the end: the request log rows of the last second are written
+// and the database is closed.
+void StopOnSignals(QCoreApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, stopPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(stopPipe[1], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    struct sigaction action
+    {
+    };
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
 }
 
 } // namespace
@@ -248,5 +278,6 @@ int main(int argc, char **argv)
     if (server.BaseUrl() != server.ListenUrl())
         std::printf("terminals are given %s\n", qPrintable(server.BaseUrl()));
     std::fflush(stdout);
+    StopOnSignals(app);
     return app.exec();
 }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 namespace {
@@ -118,6 +119,29 @@ TEST(ServerProgram, BehindOneAddressHandsOutThatAddress)
     const QByteArray text = f.readAll();
     EXPECT_TRUE(text.contains("WEBSERVER_URL=https://bets.example.com:8443/tlx/"))
         << text.constData();
+}
+
+TEST(ServerProgram, StopsOnSigtermWithItsLastRequestsLogged)
+{
+    TestEnv env;
+    const QString db = env.Root() + QStringLiteral("/stop.db");
+    QProcess p;
+    const quint16 port = StartProgram(
+        p, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), db});
+    ASSERT_NE(port, 0);
+    // the log is written once a second: this request is still waiting when the stop comes
+    ASSERT_EQ(Exchange(port, "GET", "/gettime.asp?DATA1=SID0000000").status, 200);
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    ServerStore store(db);
+    ASSERT_TRUE(store.IsOpen());
+    QSqlQuery q(store.Database());
+    ASSERT_TRUE(
+        q.exec(QStringLiteral("SELECT count(*) FROM requests WHERE proc_key = 'KPXGETTIME'")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
 }
 
 TEST(ServerProgram, AdminSwitchesAndDemoDataOnlyWithTheirFlags)
