@@ -55,15 +55,13 @@ qint64 LogonWaitMs(int wrongPasswords, qint64 lastWrongMs, qint64 nowMs)
 
 void LogonClock::Issued(const QString &serverTime, qint64 nowMs)
 {
-    if (m_issued.size() > 1000) // one entry per second handed out, at most
-        m_issued.removeIf([nowMs](const auto &it) { return nowMs - it.value() > ValidMs; });
-    m_issued.insert(serverTime, nowMs);
+    m_store.NoteLogonTime(serverTime, nowMs, nowMs - ValidMs);
 }
 
 bool LogonClock::WasIssued(const QString &serverTime, qint64 nowMs) const
 {
-    const auto it = m_issued.constFind(serverTime);
-    return it != m_issued.constEnd() && nowMs - *it <= ValidMs;
+    const std::optional<qint64> at = m_store.LogonTimeIssued(serverTime);
+    return at && nowMs - *at <= ValidMs;
 }
 
 ProcReply ProcLogin(ProcContext &ctx)

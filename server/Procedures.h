@@ -69,11 +69,14 @@ class LogonClock
 {
 public:
     static constexpr qint64 ValidMs = 5 * 60 * 1000;
+    // The times are kept in the store, so that a logon may reach another server process
+    // than the one that handed out its time.
+    explicit LogonClock(ServerStore &store) : m_store(store) { }
     void Issued(const QString &serverTime, qint64 nowMs);
     bool WasIssued(const QString &serverTime, qint64 nowMs) const;
 
 private:
-    QHash<QString, qint64> m_issued; // time text -> when it was last handed out
+    ServerStore &m_store;
 };
 
 struct ProcContext

@@ -219,6 +219,9 @@ const TableDef Tables[] = {
      "server_key TEXT NOT NULL, seq TEXT, last_data2 TEXT, expected_token TEXT, "
      "is_open INTEGER NOT NULL DEFAULT 1, opened_at TEXT NOT NULL, closed_at TEXT)",
      nullptr},
+    // the server times handed out for logons: a logon must bring back a recent one
+    {"logon_times",
+     "CREATE TABLE logon_times(server_time TEXT PRIMARY KEY, issued_ms INTEGER NOT NULL)", nullptr},
     {"used_tokens",
      "CREATE TABLE used_tokens(session_no INTEGER NOT NULL REFERENCES sessions(session_no), "
      "token TEXT NOT NULL, used_at TEXT NOT NULL, PRIMARY KEY(session_no, token))",
@@ -694,6 +697,28 @@ void ServerStore::AddUser(const QString &name, const QString &password, int regi
     StoreTransaction t(*this);
     InsertUser(Database(), name, password, regionId, m_options.passwordIterations);
     t.Commit();
+}
+
+void ServerStore::NoteLogonTime(const QString &serverTime, qint64 nowMs, qint64 forgetBeforeMs)
+{
+    StoreTransaction t(*this);
+    Run(Database(), QStringLiteral("DELETE FROM logon_times WHERE issued_ms < ?"),
+        {forgetBeforeMs});
+    Run(Database(),
+        QStringLiteral("INSERT INTO logon_times(server_time, issued_ms) VALUES(?, ?) ON "
+                       "CONFLICT(server_time) DO UPDATE SET issued_ms = excluded.issued_ms"),
+        {serverTime, nowMs});
+    t.Commit();
+}
+
+std::optional<qint64> ServerStore::LogonTimeIssued(const QString &serverTime) const
+{
+    QSqlQuery q
+        = Run(Database(), QStringLiteral("SELECT issued_ms FROM logon_times WHERE server_time = ?"),
+              {serverTime});
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toLongLong();
 }
 
 bool ServerStore::LogonSeen(const QString &seq, const QString &clientKey) const

@@ -126,6 +126,10 @@ public:
     // Wrong passwords in a row of a user and when the last came (ms since the epoch).
     QPair<int, qint64> FailedLogons(const QString &name) const;
     void AddUser(const QString &name, const QString &password, int regionId);
+    // Server times handed out for logons (KPXGETTIME) and when; NoteLogonTime also forgets
+    // those handed out before forgetBeforeMs.
+    void NoteLogonTime(const QString &serverTime, qint64 nowMs, qint64 forgetBeforeMs);
+    std::optional<qint64> LogonTimeIssued(const QString &serverTime) const;
     // A session was opened by a logon with this SEQ and client key (a replayed logon).
     bool LogonSeen(const QString &seq, const QString &clientKey) const;
 

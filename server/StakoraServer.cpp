@@ -84,7 +84,7 @@ bool ParseFaultKind(const QString &text, ServerFault::Kind &kind)
 
 StakoraServer::StakoraServer(const QString &dbPath, const Options &options, QObject *parent)
     : QAbstractHttpServer(parent), m_options(options),
-      m_store(std::make_unique<ServerStore>(dbPath, options.store))
+      m_store(std::make_unique<ServerStore>(dbPath, options.store)), m_clock(*m_store)
 {
     m_encipher.insert(QString::fromLatin1(ProcKey::KPXLOGIN), EncipherMode {true, false});
     // log rows are written together once a second, so a request that only reads does

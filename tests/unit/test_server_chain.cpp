@@ -3,11 +3,18 @@
 #include "ServerTestClient.h"
 #include "StakoraServer.h"
 #include "TestEnv.h"
+#include "cipher/CipherKeyTables.h"
+#include "config/Globals.h"
 #include "config/ProcedureKeys.h"
+#include "config/TextList.h"
+#include "money/PlacementConfirm.h"
+#include "platform/Messages.h"
+#include "serverlink/GetWebData.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
@@ -265,6 +272,143 @@ TEST_F(ServerChain, TheSameTokenAtTwoServersAtOnceIsTakenOnce)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM used_tokens WHERE session_no = %1")
                          .arg(t.SessionNumber)),
               usedBefore + 10);
+}
+
+// One address in front of several servers, as a load balancer: each connection goes to the
+// next server in turn (a request and its reply are one connection).
+class RoundRobinProxy : public QObject
+{
+public:
+    explicit RoundRobinProxy(QList<quint16> backends) : m_backends(std::move(backends))
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *in = m_server.nextPendingConnection())
+                Forward(in, m_backends[m_next++ % m_backends.size()]);
+        });
+    }
+    quint16 Listen()
+    {
+        return m_server.listen(QHostAddress::LocalHost, 0) ? m_server.serverPort() : 0;
+    }
+    void SetBackends(QList<quint16> backends) { m_backends = std::move(backends); }
+
+private:
+    void Forward(QTcpSocket *in, quint16 port)
+    {
+        auto *out = new QTcpSocket(in);
+        auto *pending = new QByteArray;
+        QObject::connect(in, &QObject::destroyed, [pending] { delete pending; });
+        QObject::connect(in, &QTcpSocket::readyRead, in, [in, out, pending] {
+            if (out->state() == QAbstractSocket::ConnectedState)
+                out->write(in->readAll());
+            else
+                *pending += in->readAll();
+        });
+        QObject::connect(out, &QTcpSocket::connected, in,
+                         [out, pending] { out->write(std::exchange(*pending, {})); });
+        QObject::connect(out, &QTcpSocket::readyRead, in, [in, out] { in->write(out->readAll()); });
+        QObject::connect(out, &QTcpSocket::disconnected, in, [in, out] {
+            in->write(out->readAll());
+            in->disconnectFromHost();
+        });
+        QObject::connect(in, &QTcpSocket::disconnected, in, &QObject::deleteLater);
+        out->connectToHost(QHostAddress::LocalHost, port);
+    }
+
+    QTcpServer m_server;
+    QList<quint16> m_backends;
+    int m_next = 0;
+};
+
+// The terminal's own link behind one address of two servers: its requests go to one and the
+// other in turn, as a chain's load balancer may send them.
+TEST(ServerChainLink, TheTerminalBetsThroughTwoServersBehindOneAddress)
+{
+    if (!TestsOnPostgres())
+        GTEST_SKIP() << "several servers share a PostgreSQL database only";
+    Messages::Recorder recorder;
+    TestEnv env;
+    RoundRobinProxy proxy({});
+    const quint16 front = proxy.Listen();
+    ASSERT_NE(front, 0);
+    StakoraServer::Options options = StakoraServer::TestOptions();
+    options.publicUrl = QStringLiteral("http://127.0.0.1:%1/").arg(front);
+    StakoraServer a(TestDatabase(env.Root()), options), b(TestDatabase(env.Root()), options);
+    ASSERT_TRUE(a.IsReady()) << a.ErrorString().toStdString();
+    ASSERT_TRUE(b.IsReady()) << b.ErrorString().toStdString();
+    ASSERT_NE(a.Listen(), 0);
+    ASSERT_NE(b.Listen(), 0);
+    proxy.SetBackends({a.Port(), b.Port()});
+    ASSERT_TRUE(a.WriteUrlcfg(env.ProgramDir() + QStringLiteral("/URLCFG.TXT")));
+
+    BettingStore::Fixture f;
+    f.leagueId = BettingStore(a.Store()).AddLeague(QStringLiteral("Chain League"), 1);
+    f.home = QStringLiteral("Calder");
+    f.away = QStringLiteral("Dene");
+    f.kickOff = QDateTime::currentDateTimeUtc().addDays(1);
+    BettingStore(a.Store()).AddFixture(f, {{1, 1}, {9, 4}, {3, 1}});
+
+    UrlConfig = new TTextList;
+    F_GetWebData = new TF_GetWebData(nullptr, CipherDataKeyTable);
+    TF_GetWebData *link = F_GetWebData;
+    auto url = [](const char *key) { return UrlConfig->GetURL(QString::fromLatin1(key)); };
+    EXPECT_TRUE(url(ProcKey::KPXPLACE).startsWith(options.publicUrl))
+        << url(ProcKey::KPXPLACE).toStdString();
+
+    link->SetQueryRequest(url(ProcKey::KPXGETTIME), QString(), false);
+    link->ShowModal();
+    link->SetLogonRequest(url(ProcKey::KPXLOGIN), QStringLiteral("demo"), QStringLiteral("demo"),
+                          link->ReplyList->Values(QStringLiteral("SERVTIME")));
+    ASSERT_EQ(link->ShowModal(), 1102);
+
+    // two singles of 2.50 at evens, each placed and confirmed, then the winnings of the first
+    QStringList receipts;
+    for (int i = 0; i < 2; ++i) {
+        link->SetSecurePostRequest(
+            url(ProcKey::KPXPLACE),
+            QStringList {
+                QStringLiteral("BET_TYPE=35000"), QStringLiteral("BET_TYPE_1=1"),
+                QStringLiteral("LC=35000"), QStringLiteral("CT=35000"), QStringLiteral("MC=1"),
+                QStringLiteral("MM=1;2.50"), QStringLiteral("MS=2.50"),
+                QStringLiteral("OBJID_1=%1").arg(f.outcomes[0].id), QStringLiteral("M1=1;0.00;1")}
+                .join(QStringLiteral("\r\n")),
+            true);
+        link->ShowModal();
+        ASSERT_EQ(link->ReplyList->Values(QStringLiteral("ERROR")), "0")
+            << link->ReplyList->Text().toStdString();
+        const QString receipt = link->ReplyList->Values(QStringLiteral("RECEIPT"));
+        TBaseStringList reply;
+        const TPlacementConfirmation confirmed = ConfirmPlacement(
+            link->ReplyList->Values(QStringLiteral("BETID")).toInt(), receipt.toInt(),
+            {QStringLiteral("bet"), QStringLiteral("stake")}, reply);
+        ASSERT_TRUE(confirmed.Confirmed()) << reply.Text().toStdString();
+        receipts << receipt;
+    }
+    link->SetSecurePostRequest(url(ProcKey::KPXGETWIN), QStringLiteral("RECEIPT=") + receipts[0],
+                               true);
+    link->ShowModal();
+    EXPECT_EQ(link->ReplyList->Values(QStringLiteral("STATUS")), "1")
+        << link->ReplyList->Text().toStdString();
+    EXPECT_NE(
+        link->ReplyList->Values(QStringLiteral("ERRMSG")).indexOf(QLatin1String("not settled")),
+        -1);
+    EXPECT_FALSE(link->SessionLost);
+    // in turn: the time from A, the logon at B, each bet placed at A and confirmed at B, the
+    // winnings asked at A; every sequenced request carried a token the other server issued
+    auto count = [](StakoraServer &s, const char *key) {
+        return s.RequestCount(QString::fromLatin1(key));
+    };
+    EXPECT_EQ(count(a, ProcKey::KPXGETTIME), 1);
+    EXPECT_EQ(count(b, ProcKey::KPXLOGIN), 1);
+    EXPECT_EQ(count(a, ProcKey::KPXPLACE), 2);
+    EXPECT_EQ(count(b, ProcKey::KPXUBPLACE), 2);
+    EXPECT_EQ(count(a, ProcKey::KPXGETWIN), 1);
+    EXPECT_EQ(BettingStore(b.Store()).StoredBetCount(), 2);
+
+    delete F_GetWebData;
+    F_GetWebData = nullptr;
+    delete UrlConfig;
+    UrlConfig = nullptr;
 }
 
 } // namespace

@@ -460,15 +460,25 @@ TEST_F(HardenedServer, ACapturedLogonCannotBeSentAgain)
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM sessions")), sessions);
 }
 
-TEST(LogonClockTest, ATimeIsGoodForFiveMinutesAfterItWasHandedOut)
+TEST(LogonClockTest, ATimeIsGoodForFiveMinutesAfterItWasHandedOutByAnyServer)
 {
-    LogonClock clock;
+    TestEnv env;
+    ServerStore one(TestDatabase(env.Root()), StakoraServer::TestOptions().store);
+    ServerStore other(TestDatabase(env.Root()), StakoraServer::TestOptions().store);
+    ASSERT_TRUE(one.IsOpen() && other.IsOpen());
+    LogonClock clock(one), otherClock(other);
     const qint64 t0 = 1700000000000;
     clock.Issued(QStringLiteral("20261212100000"), t0);
-    EXPECT_TRUE(clock.WasIssued(QStringLiteral("20261212100000"), t0 + 299000));
-    EXPECT_FALSE(clock.WasIssued(QStringLiteral("20261212100000"), t0 + 301000));
-    EXPECT_FALSE(clock.WasIssued(QStringLiteral("20261212100001"), t0));
-    EXPECT_FALSE(clock.WasIssued(QString(), t0));
+    for (const LogonClock *c : {&clock, &otherClock}) {
+        EXPECT_TRUE(c->WasIssued(QStringLiteral("20261212100000"), t0 + 299000));
+        EXPECT_FALSE(c->WasIssued(QStringLiteral("20261212100000"), t0 + 301000));
+        EXPECT_FALSE(c->WasIssued(QStringLiteral("20261212100001"), t0));
+        EXPECT_FALSE(c->WasIssued(QString(), t0));
+    }
+    // times older than five minutes are forgotten when another is handed out
+    otherClock.Issued(QStringLiteral("20261212101000"), t0 + 600000);
+    EXPECT_FALSE(one.LogonTimeIssued(QStringLiteral("20261212100000")).has_value());
+    EXPECT_TRUE(clock.WasIssued(QStringLiteral("20261212101000"), t0 + 600000));
 }
 
 } // namespace
