@@ -50,6 +50,31 @@ QString ClusterUrl()
     return url;
 }
 
+// The cluster's own database, for making and dropping the tests' databases.
+QSqlDatabase ClusterAdmin()
+{
+    const QString connection = QStringLiteral("test-cluster-admin");
+    QSqlDatabase admin = QSqlDatabase::database(connection, false);
+    if (!admin.isValid()) {
+        const QUrl url(ClusterUrl());
+        admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+        admin.setHostName(url.host());
+        admin.setPort(url.port());
+        admin.setUserName(url.userName());
+        admin.setDatabaseName(url.path().mid(1));
+    }
+    if (!admin.isOpen())
+        admin.open();
+    return admin;
+}
+
+// the databases of TestDatabase, by folder and name
+QHash<QString, QString> &MadeDatabases()
+{
+    static QHash<QString, QString> made;
+    return made;
+}
+
 } // namespace
 
 bool TestsOnPostgres()
@@ -67,48 +92,22 @@ QString NewPostgresDatabase()
                              .arg(QDateTime::currentMSecsSinceEpoch() % 100000000)
                              .arg(::getpid())
                              .arg(++counter);
-    const QUrl url(cluster);
-    const QString connection = QStringLiteral("test-cluster-admin");
-    {
-        QSqlDatabase admin = QSqlDatabase::database(connection, false);
-        if (!admin.isValid()) {
-            admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
-            admin.setHostName(url.host());
-            admin.setPort(url.port());
-            admin.setUserName(url.userName());
-            admin.setDatabaseName(url.path().mid(1));
-        }
-        if (!admin.isOpen() && !admin.open())
-            return QString();
-        QSqlQuery q(admin);
-        if (!q.exec(QStringLiteral("CREATE DATABASE ") + name))
-            return QString();
-    }
-    QUrl db = url;
+    QSqlQuery q(ClusterAdmin());
+    if (!q.exec(QStringLiteral("CREATE DATABASE ") + name))
+        return QString();
+    QUrl db(cluster);
     db.setPath(QLatin1Char('/') + name);
     return db.toString();
 }
 
 void DropPostgresDatabase(const QString &url)
 {
-    QSqlDatabase admin = QSqlDatabase::database(QStringLiteral("test-cluster-admin"), false);
     const QString name = QUrl(url).path().mid(1);
-    if (!admin.isOpen() || name.isEmpty())
+    if (ClusterUrl().isEmpty() || name.isEmpty())
         return;
-    QSqlQuery q(admin);
+    QSqlQuery q(ClusterAdmin());
     q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
 }
-
-namespace {
-
-// the databases of TestDatabase, by folder and name
-QHash<QString, QString> &MadeDatabases()
-{
-    static QHash<QString, QString> made;
-    return made;
-}
-
-} // namespace
 
 QString TestDatabase(const QString &folder, const QString &name)
 {
