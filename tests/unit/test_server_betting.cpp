@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 #include <functional>
@@ -44,7 +45,8 @@ class BettingServerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        server = std::make_unique<StakoraServer>(TestDatabase(env.Root()), StakoraServer::TestOptions());
+        server = std::make_unique<StakoraServer>(TestDatabase(env.Root()),
+                                                 StakoraServer::TestOptions());
         ASSERT_TRUE(server->IsReady()) << server->ErrorString().toStdString();
         port = server->Listen();
         ASSERT_NE(port, 0);
@@ -1003,6 +1005,36 @@ TEST_F(BettingServerTest, FaultAndEncipherSwitchesApplyToTheBettingProcedures)
     EXPECT_EQ(Store().StoredBetCount(), 0);
     server->ClearFaults();
     EXPECT_EQ(Place(t, bet).Values("ERROR"), "0") << "the token was not used by the refusal";
+}
+
+TEST(BettingStoreUpgrade, AnOlderFileKeepsTheOrderOfALegsPicks)
+{
+    // picks stored before their order had a column of its own: only the row ids knew it
+    TestEnv env;
+    const QString path = env.Root() + QStringLiteral("/older-legs.db");
+    int betId = 0;
+    {
+        ServerStore store(path, StakoraServer::TestOptions().store);
+        ASSERT_TRUE(store.IsOpen()) << store.ErrorString().toStdString();
+        QString receipt;
+        const QList<BettingStore::Leg> legs {
+            {1, 1, 30001, 100009, QStringLiteral("Away"), QStringLiteral("A - B"), "4.00"},
+            {1, 1, 30001, 100007, QStringLiteral("Home"), QStringLiteral("A - B"), "2.00"},
+            {1, 1, 30001, 100008, QStringLiteral("Draw"), QStringLiteral("A - B"), "3.00"}};
+        BettingStore(store).StoreBet(1, 300, QStringLiteral("3;1.00"), {{1, 100, 3}}, legs, betId,
+                                     receipt);
+        QSqlQuery q(store.Database());
+        ASSERT_TRUE(q.exec(QStringLiteral("ALTER TABLE bet_legs DROP COLUMN pick_no")))
+            << q.lastError().text().toStdString();
+    }
+    ServerStore reopened(path, StakoraServer::TestOptions().store);
+    ASSERT_TRUE(reopened.IsOpen()) << reopened.ErrorString().toStdString();
+    QStringList names;
+    for (const BettingStore::Leg &l : BettingStore(reopened).BetLegs(betId))
+        names << l.outcomeName;
+    EXPECT_EQ(
+        names,
+        QStringList({QStringLiteral("Away"), QStringLiteral("Home"), QStringLiteral("Draw")}));
 }
 
 TEST_F(BettingServerTest, BetsSurviveARestartAndOlderDatabasesGainTheCatalogue)
